@@ -1,0 +1,26 @@
+# The two commands of the README, and what they stand on.
+BUILD := build
+ARGS ?=
+PAYLOAD_DIR ?=
+payload_dir := $(if $(PAYLOAD_DIR),$(abspath $(PAYLOAD_DIR)),)
+
+.PHONY: deps configure build run test clean
+
+deps:
+	@bash tools/deps.sh
+
+configure: deps
+	@cmake --preset default -DPAYLOAD_DIR="$(payload_dir)" >$(BUILD).configure.log 2>&1 \
+	  || { cat $(BUILD).configure.log; exit 1; }
+
+build: configure
+	@cmake --build $(BUILD)
+
+run: build
+	@tools/run-installer.sh $(BUILD) $(ARGS)
+
+test: build
+	@tools/run-tests.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD).configure.log

@@ -1,0 +1,80 @@
+#pragma once
+// The only view the engine has of the machine and the window. The installer runs
+// the procedures against the real system; tests put a recording environment here.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "install_layout.h"
+
+namespace kolvara {
+
+struct OsVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+};
+
+enum class ButtonPage { Install, Update };
+
+enum class PromptChoice { Ok, Abort };
+
+// Opaque to the engine: the main window's handle, handed on to the shell.
+using WindowHandle = void*;
+
+class InstallEnvironment {
+public:
+    virtual ~InstallEnvironment() = default;
+
+    // Window effects.
+    virtual void DisableButtons() = 0;
+    virtual void SetBusy(bool on) = 0;
+    virtual void CloseMainWindow() = 0;
+
+    // Waiting while the window stays responsive.
+    virtual void ProcessPendingMessages() = 0;
+    virtual void WaitWithMessages(std::int32_t milliseconds) = 0;
+
+    // Processes.
+    virtual bool IsProcessRunning(std::string_view imageName) = 0;
+    virtual void KillProcessesByName(std::string_view imageName) = 0;
+
+    // Folders.
+    virtual bool FolderExists(std::string_view path) = 0;
+    virtual bool CreateFolder(std::string_view path) = 0;
+    virtual bool DeleteFolderTree(std::string_view path) = 0;
+
+    // Payloads.
+    virtual void RegisterPayloads() = 0;
+    virtual void ExtractPayload(std::string_view resourceName, std::string_view targetPath) = 0;
+
+    // Shell and registry.
+    // The per-user settings key and the per-user autostart value, where they can go.
+    virtual void DeleteUserSettings() = 0;
+    virtual void CreateDesktopShortcut(const ShortcutEntry& shortcut) = 0;
+    virtual void RegisterAutostart(InstallScope scope) = 0;
+    virtual bool OpenWebPage(std::string_view address) = 0;
+    virtual void LaunchProduct() = 0;
+
+    // Elevation.
+    virtual bool IsProcessElevated() = 0;
+    virtual void RunElevated(WindowHandle owner, std::string_view programPath,
+                             std::string_view parameters) = 0;
+
+    // The main window as start-up and the procedures see it.
+    virtual InstallScope SelectedScope() = 0;
+    virtual void SelectScope(InstallScope scope) = 0;
+    virtual void HideProgressBar() = 0;
+    virtual void SetScopeLabel(std::string_view text) = 0;
+    virtual void ShowButtonPage(ButtonPage page) = 0;
+    virtual void KeepWindowHidden() = 0;
+    virtual WindowHandle MainWindowHandle() = 0;
+
+    // The process.
+    virtual OsVersion SystemVersion() = 0;
+    virtual std::string OwnProgramPath() = 0;
+    virtual void ShowMessage(std::string_view text) = 0;
+    virtual PromptChoice ShowErrorPrompt(std::string_view text) = 0;
+};
+
+}  // namespace kolvara

@@ -1,0 +1,84 @@
+#pragma once
+// Every fixed fact of an installation. Nothing here is read from a file, the
+// registry or the environment, and nothing depends on the scope of the install.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace kolvara {
+
+enum class InstallScope { AllUsers, CurrentUser };
+
+struct PayloadEntry {
+    std::string_view resourceName;
+    std::string_view targetFile;
+};
+
+struct ShortcutEntry {
+    std::string_view target;
+    std::string_view linkName;  // begins with a backslash; appended to the desktop path as it stands
+};
+
+struct InstallLayout {
+    static constexpr std::string_view MakerFolder = "C:\\Zentrovia";
+    static constexpr std::string_view ProductFolder = "C:\\Zentrovia\\Kolvara";
+    static constexpr std::string_view ToolsFolder = "C:\\Zentrovia\\Kolvara\\Tools";
+
+    // In the order the fresh install creates them, one level at a time.
+    static constexpr std::array<std::string_view, 3> Folders{MakerFolder, ProductFolder, ToolsFolder};
+
+    static constexpr std::string_view ProductProgram = "C:\\Zentrovia\\Kolvara\\kolvara.exe";
+    static constexpr std::string_view ToolProgram = "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe";
+
+    // In the order both procedures write them.
+    static constexpr std::array<PayloadEntry, 4> Payloads{{
+        {"kolvara", ProductProgram},
+        {"refresher", "C:\\Zentrovia\\Kolvara\\refresher.exe"},
+        {"unsetup", "C:\\Zentrovia\\Kolvara\\unsetup.exe"},
+        {"hushbox", ToolProgram},
+    }};
+
+    // Image names stopped before any file is written, in this order.
+    static constexpr std::array<std::string_view, 4> StopList{
+        "kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
+
+    static constexpr std::array<ShortcutEntry, 2> Shortcuts{{
+        {ProductProgram, "\\Kolvara.lnk"},
+        {ToolProgram, "\\Hushbox.lnk"},
+    }};
+
+    // Key paths start with a backslash: absolute below the root key.
+    static constexpr std::string_view RunKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    static constexpr std::string_view AutostartValueName = "kolvara";
+    static constexpr std::string_view AutostartData = "\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
+    static constexpr std::string_view SettingsKey = "\\SOFTWARE\\Zentrovia";
+    static constexpr std::string_view SettingsSubkey = "Kolvara Plus";
+
+    static constexpr std::string_view HomePage = "https://www.zentrovia.com/";
+    static constexpr std::string_view ProductPage = "https://www.zentrovia.com/kolvara/";
+    static constexpr std::string_view SocialPage = "https://www.zentrovia.com/comunidad/";
+    // What the link labels show for the two addresses.
+    static constexpr std::string_view ProductPageText = "www.zentrovia.com/kolvara";
+    static constexpr std::string_view HomePageText = "www.zentrovia.com";
+
+    static constexpr std::int32_t WaitAfterStop = 2000;
+    static constexpr std::int32_t WaitAfterFolderRemoval = 2000;
+    static constexpr std::int32_t WaitAfterSettingsRemoval = 1000;
+
+    static constexpr std::string_view ScopeLabelInstalled = "Instalación Nueva para:";
+    static constexpr std::string_view ScopeLabelAbsent = "Instalar para:";
+
+    static constexpr std::string_view SwitchInstall = "-s";
+    static constexpr std::string_view SwitchUpdate = "-u";
+    static constexpr std::string_view SwitchAllUsers = "-all";
+    // Follows "-all" on the command line of the copy started for elevation, so that
+    // a copy that still is not elevated does not start yet another one.
+    static constexpr std::string_view RelaunchMarker = "--copia-elevada";
+    static constexpr std::string_view RelaunchParameters = "-all --copia-elevada";
+    static constexpr std::string_view ElevationRefused =
+        "La instalación para todos los usuarios necesita derechos de administrador. "
+        "No se ha instalado nada.";
+};
+
+}  // namespace kolvara

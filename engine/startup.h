@@ -1,0 +1,38 @@
+#pragma once
+// How the installer decides, while its main window is being created, between
+// showing the window and working unattended.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "install_environment.h"
+
+namespace kolvara {
+
+enum class StartupEnd {
+    ShowWindow,      // no switch: the window is shown and the message loop runs
+    EndApplication,  // a switch ran its procedure: serve what is waiting, then end
+    ExitProcess,     // end at once with the exit code
+};
+
+struct StartupOutcome {
+    StartupEnd end = StartupEnd::ShowWindow;
+    int exitCode = 0;
+
+    friend bool operator==(const StartupOutcome&, const StartupOutcome&) = default;
+};
+
+// The creation handler of the main window: picks the button page and walks the
+// command line (the arguments after the program name). Errors pass to the caller.
+StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args);
+
+// The window's creation as the application runs it. An error can only come from an
+// unattended procedure here: it is shown with the error prompt, and the process then
+// ends with exit code 1 so that callers can tell the install failed.
+StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args);
+
+// The application's default error prompt for an error message.
+std::string ErrorPromptText(std::string_view message);
+
+}  // namespace kolvara

@@ -1,0 +1,48 @@
+#pragma once
+// The process-wide list of the program files the installer carries, by name.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvara {
+
+using Bytes = std::span<const std::byte>;
+
+struct PayloadRecord {
+    std::string Name;       // as registered, letter case kept
+    std::string ValueType;  // upper-cased ASCII letters; nothing reads it
+    Bytes Value;            // the payload, byte for byte
+
+    std::vector<std::byte> joined;  // holds Value when it was made from several pieces
+};
+
+class PayloadRegistry {
+public:
+    // No piece: nothing is added. One piece: the record refers to those bytes where
+    // they lie, so they must outlive the registry. Several: joined in order into one block.
+    void AddPayload(std::string_view name, std::string_view valueType, std::span<const Bytes> pieces);
+
+    // Compares names with only the ASCII letters folded; every other byte and the length must agree.
+    const PayloadRecord* FindPayload(std::string_view name) const;
+
+    std::size_t size() const { return records_.size(); }
+
+private:
+    std::vector<PayloadRecord> records_;
+};
+
+// The installer's own registry, filled once by RegisterPayloads before any window exists.
+PayloadRegistry& Payloads();
+
+// Enters the four payloads of the layout from the executable's resources of type "EXE".
+void RegisterPayloads();
+
+// Writes the payload to targetPath in one step: the bytes go to a new file beside the
+// target, which replaces the target only once all of them are written, so a failure
+// leaves the old file as it was. Raises ResourceNotFoundError, FileCreateError or StreamWriteError.
+void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath);
+
+}  // namespace kolvara

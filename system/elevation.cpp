@@ -1,0 +1,60 @@
+#include "elevation.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "text.h"
+#include "win_handles.h"
+
+namespace kolvara {
+namespace {
+
+static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "the shell's start record in a 32-bit process");
+
+void ShowSystemError(DWORD code) {
+    ::MessageBoxW(nullptr, Utf8ToWide(SystemErrorText(code)).c_str(), L"Instalador Kolvara", MB_OK);
+}
+
+}  // namespace
+
+bool IsProcessElevated() {
+    HANDLE rawToken = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) {
+        ShowSystemError(::GetLastError());
+        return false;
+    }
+    UniqueHandle token(rawToken);
+    DWORD elevation = 0;
+    DWORD returned = 0;
+    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &returned)) {
+        ShowSystemError(::GetLastError());
+        return false;
+    }
+    return elevation != 0;
+}
+
+void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters) {
+    std::string file(programPath);
+    std::string params(parameters);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = owner;
+    info.lpVerb = "runas";
+    info.lpFile = file.c_str();  // separate from the parameters: a path with spaces needs no quotes
+    info.lpParameters = params.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    ::ShellExecuteExA(&info);
+}
+
+std::string OwnProgramPath() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);  // a long path was cut
+    }
+}
+
+}  // namespace kolvara

@@ -1,0 +1,86 @@
+#include "shell_integration.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "engine/install_error.h"
+#include "text.h"
+#include "win_handles.h"
+
+namespace kolvara {
+namespace {
+
+// Key paths in the layout begin with a backslash; the registry takes the rest.
+std::wstring KeyPath(std::string_view path) {
+    if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    return AnsiToWide(path);
+}
+
+// No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
+UniqueKey OpenKey(HKEY root, std::string_view path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return {};
+    return UniqueKey(key);
+}
+
+}  // namespace
+
+void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
+    ComPtr<IUnknown> object;
+    HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                         IID_IUnknown, object.put());
+    if (FAILED(created)) throw ShellLinkError(SystemErrorText(static_cast<DWORD>(created)));
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    if (FAILED(object->QueryInterface(IID_IShellLinkA, link.put())) ||
+        FAILED(object->QueryInterface(IID_IPersistFile, file.put())))
+        throw ShellLinkError("Invalid type cast");
+
+    std::string target(shortcut.target);
+    std::string folder = target.substr(0, target.find_last_of('\\') + 1);  // keeps the trailing backslash
+    link->SetPath(target.c_str());
+    link->SetWorkingDirectory(folder.c_str());
+
+    char desktop[MAX_PATH + 1] = {};
+    ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    // Without a desktop folder the link would land at the root of the current drive.
+    if (desktop[0] == '\0') return;
+    std::wstring linkPath = AnsiToWide(std::string(desktop) + std::string(shortcut.linkName));
+    file->Save(linkPath.c_str(), FALSE);
+}
+
+void RegisterAutostart(InstallScope scope) {
+    HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    UniqueKey run = OpenKey(root, InstallLayout::RunKey);
+    std::wstring name = AnsiToWide(InstallLayout::AutostartValueName);
+    std::wstring data = AnsiToWide(InstallLayout::AutostartData);
+    DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));  // the terminating null counts
+    if (!run || ::RegSetValueExW(run.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                 bytes) != ERROR_SUCCESS)
+        throw RegistryWriteError("Failed to set data for value \"" + std::string(InstallLayout::AutostartValueName) +
+                                 "\"");
+}
+
+void DeleteUserSettings() {
+    // RegDeleteKeyW refuses a key with subkeys, which leaves such settings whole.
+    if (UniqueKey maker = OpenKey(HKEY_CURRENT_USER, InstallLayout::SettingsKey))
+        ::RegDeleteKeyW(maker.get(), AnsiToWide(InstallLayout::SettingsSubkey).c_str());
+    if (UniqueKey run = OpenKey(HKEY_CURRENT_USER, InstallLayout::RunKey))
+        ::RegDeleteValueW(run.get(), AnsiToWide(InstallLayout::AutostartValueName).c_str());
+}
+
+bool OpenWebPage(std::string_view address) {
+    if (address.empty()) return false;
+    HINSTANCE result = ::ShellExecuteW(nullptr, nullptr, Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+void LaunchProduct(HWND owner) {
+    std::string program(InstallLayout::ProductProgram);
+    ::ShellExecuteA(owner, nullptr, program.c_str(), "", "", SW_SHOWNORMAL);
+}
+
+}  // namespace kolvara

@@ -1,0 +1,55 @@
+#include "waiting.h"
+
+#include <windows.h>
+
+namespace kolvara {
+namespace {
+
+using GetTickCount64Function = ULONGLONG(WINAPI*)();
+
+// Looked up by name: kernel32 has GetTickCount64 from version 6 on only.
+GetTickCount64Function TickCount64() {
+    static const GetTickCount64Function function = []() -> GetTickCount64Function {
+        if (LOBYTE(LOWORD(::GetVersion())) < 6) return nullptr;
+        return reinterpret_cast<GetTickCount64Function>(
+            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+    }();
+    return function;
+}
+
+}  // namespace
+
+std::uint32_t SystemTickCount() {
+    if (GetTickCount64Function tick64 = TickCount64()) return static_cast<std::uint32_t>(tick64());
+    return ::GetTickCount();
+}
+
+bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds) {
+    std::uint32_t elapsed = now - start;  // modulo 2^32: right across the wrap
+    return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
+}
+
+void ProcessPendingMessages() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks) {
+    const std::uint32_t start = ticks();
+    for (;;) {
+        ProcessPendingMessages();
+        std::uint32_t now = ticks();
+        if (WaitIsOver(start, now, milliseconds)) return;
+        DWORD remaining = static_cast<std::uint32_t>(milliseconds) - (now - start);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+}  // namespace kolvara

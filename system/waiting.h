@@ -1,0 +1,23 @@
+#pragma once
+// Waits that keep the window painting and answering.
+
+#include <cstdint>
+
+namespace kolvara {
+
+using TickCounter = std::uint32_t (*)();
+
+// Milliseconds since the system started, as an unsigned 32-bit count that wraps.
+std::uint32_t SystemTickCount();
+
+// True once at least milliseconds have passed between two readings, across the wrap.
+bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds);
+
+// Serves every message already waiting, once; WM_QUIT is posted again for the loop.
+void ProcessPendingMessages();
+
+// Serves the queue at least once, then until the time has passed. Between passes it
+// sleeps until a message arrives or the time is up, so a wait costs no processor.
+void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks = SystemTickCount);
+
+}  // namespace kolvara

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Checks the built installer from the Linux side with a PE reader: what Windows sees
+of it before any of its code runs."""
+
+import sys
+import unittest
+
+import pefile
+
+EXE, MANIFEST, PAYLOADS_RC = sys.argv[1:4]
+
+
+def resource_entries(pe, type_id):
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        key = entry.name.string.decode() if entry.name else entry.id
+        if key == type_id:
+            return entry.directory.entries
+    return []
+
+
+def resource_bytes(pe, entry):
+    data = entry.directory.entries[0].data.struct
+    return pe.get_data(data.OffsetToData, data.Size)
+
+
+def name_of(entry):
+    return entry.name.string.decode() if entry.name else entry.id
+
+
+class Executable(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(EXE)
+
+    def test_is_a_32_bit_gui_program_without_a_time_stamp(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, 0x14C)  # Intel 386
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, 0x10B)  # PE32
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2)  # Windows GUI
+        self.assertEqual(self.pe.FILE_HEADER.TimeDateStamp, 0)
+
+    def test_needs_no_runtime_library_of_its_own(self):
+        dlls = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
+        shipped_with_windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
+                                "ole32.dll", "comctl32.dll", "msvcrt.dll"}
+        self.assertLessEqual(dlls, shipped_with_windows)
+
+    def test_manifest_is_the_committed_one(self):
+        (manifest,) = resource_entries(self.pe, 24)
+        self.assertEqual(name_of(manifest), 1)
+        with open(MANIFEST, "rb") as f:
+            self.assertEqual(resource_bytes(self.pe, manifest), f.read())
+
+    def test_version_resource(self):
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00010001, 0))
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0, 0))
+        self.assertEqual(fixed.FileOS, 0x40004)  # VOS_NT_WINDOWS32
+        self.assertEqual(fixed.FileType, 1)  # VFT_APP
+        tables = [t for info in self.pe.FileInfo[0] if info.Key == b"StringFileInfo" for t in info.StringTable]
+        self.assertEqual([t.LangID for t in tables], [b"080A04E4"])
+        strings = {k.decode(): v.decode() for k, v in tables[0].entries.items()}
+        self.assertEqual(strings, {
+            "CompanyName": "Zentrovia", "ProductName": "Instalador Kolvara 9.2", "FileVersion": "1.1.0.0",
+            "FileDescription": "", "InternalName": "", "LegalCopyright": "", "LegalTrademarks": "",
+            "OriginalFilename": "", "ProductVersion": "", "Comments": ""})
+        translations = [v for info in self.pe.FileInfo[0] if info.Key == b"VarFileInfo" for v in info.Var]
+        self.assertEqual(translations[0].entry, {b"Translation": "0x080a 0x04e4"})
+
+    def test_icon_group_mainicon_holds_one_128_pixel_32_bit_image(self):
+        groups = {name_of(e): e for e in resource_entries(self.pe, 14)}
+        self.assertEqual(list(groups), ["MAINICON"])
+        group = resource_bytes(self.pe, groups["MAINICON"])
+        count = int.from_bytes(group[4:6], "little")
+        self.assertEqual(count, 1)
+        width, height, _, _, _, bits = group[6], group[7], group[8], group[9], group[10:12], group[12:14]
+        self.assertEqual((width, height, int.from_bytes(bits, "little")), (128, 128, 32))
+        icon_id = int.from_bytes(group[18:20], "little")
+        icons = {name_of(e): e for e in resource_entries(self.pe, 3)}
+        header = resource_bytes(self.pe, icons[icon_id])[:16]
+        self.assertEqual(int.from_bytes(header[4:8], "little"), 128)
+        self.assertEqual(int.from_bytes(header[14:16], "little"), 32)
+
+    def test_payloads_are_the_program_files_unaltered(self):
+        expected = {}
+        with open(PAYLOADS_RC) as rc:
+            for line in rc:
+                name, kind, path = line.split(None, 2)
+                self.assertEqual(kind, "EXE")
+                with open(path.strip().strip('"'), "rb") as f:
+                    expected[name.upper()] = f.read()
+        found = {name_of(e): resource_bytes(self.pe, e) for e in resource_entries(self.pe, "EXE")}
+        self.assertEqual(sorted(found), sorted(expected))
+        for name, data in expected.items():
+            self.assertTrue(found[name] == data, f"payload {name} differs from its file")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,51 @@
+#pragma once
+// Fragments of the call sequences that the procedures make, as the recording
+// environment writes them.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace kolvara::testing::expected {
+
+using Calls = std::vector<std::string>;
+
+inline Calls Join(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+inline const Calls kStart = {"DisableButtons", "SetBusy(on)"};
+inline const Calls kNothingRunning = {
+    "IsProcessRunning(kolvara.exe)", "IsProcessRunning(refresher.exe)",
+    "IsProcessRunning(unsetup.exe)", "IsProcessRunning(hushbox.exe)"};
+inline const Calls kKolvaraAndHushboxRunning = {
+    "IsProcessRunning(kolvara.exe)", "ProcessPendingMessages", "KillProcessesByName(kolvara.exe)",
+    "WaitWithMessages(2000)",
+    "IsProcessRunning(refresher.exe)", "IsProcessRunning(unsetup.exe)",
+    "IsProcessRunning(hushbox.exe)", "ProcessPendingMessages", "KillProcessesByName(hushbox.exe)",
+    "WaitWithMessages(2000)"};
+inline const Calls kRemoveAbsentFolder = {"ProcessPendingMessages", "FolderExists(C:\\Zentrovia\\Kolvara)"};
+inline const Calls kRemovePresentFolder = {"ProcessPendingMessages", "FolderExists(C:\\Zentrovia\\Kolvara)",
+                                    "DeleteFolderTree(C:\\Zentrovia\\Kolvara)", "WaitWithMessages(2000)"};
+inline const Calls kRemoveSettings = {"ProcessPendingMessages", "DeleteUserSettings", "WaitWithMessages(1000)"};
+inline const Calls kCreateFolders = {"CreateFolder(C:\\Zentrovia)", "CreateFolder(C:\\Zentrovia\\Kolvara)",
+                              "CreateFolder(C:\\Zentrovia\\Kolvara\\Tools)"};
+inline const Calls kFirstPayload = {"ExtractPayload(kolvara, C:\\Zentrovia\\Kolvara\\kolvara.exe)"};
+inline const Calls kSecondPayload = {"ExtractPayload(refresher, C:\\Zentrovia\\Kolvara\\refresher.exe)"};
+inline const Calls kLastPayloads = {"ExtractPayload(unsetup, C:\\Zentrovia\\Kolvara\\unsetup.exe)",
+                             "ExtractPayload(hushbox, C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe)"};
+inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
+                          "CreateDesktopShortcut(\\Hushbox.lnk)"};
+inline const Calls kFinish = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"};
+
+inline const Calls kAllWrite = Join({kFirstPayload, kSecondPayload, kLastPayloads});
+
+inline Calls Install(const char* autostart) {
+    return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,
+                 kShortcuts, {autostart}, kFinish});
+}
+inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
+
+}  // namespace kolvara::testing::expected

@@ -1,0 +1,143 @@
+#include "installer_driver.h"
+
+#include <shellapi.h>
+
+#include <stdexcept>
+
+namespace kolvara::testing {
+
+std::wstring WindowsPath(const std::string& path) {
+    std::wstring wide(path.begin(), path.end());
+    if (!wide.empty() && wide.front() == L'/') {
+        for (wchar_t& c : wide)
+            if (c == L'/') c = L'\\';
+        wide = L"Z:" + wide;
+    }
+    return wide;
+}
+
+InstallerProcess::InstallerProcess(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup{sizeof(startup)};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &info_))
+        throw std::runtime_error("cannot start the installer: error " + std::to_string(::GetLastError()));
+}
+
+InstallerProcess::~InstallerProcess() {
+    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(info_.hProcess, 99);
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD process;
+    const wchar_t* windowClass;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(window, cls, 64);
+    if (owner == search->process && ::IsWindowVisible(window) && std::wstring(cls) == search->windowClass) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM context) {
+    reinterpret_cast<std::vector<std::wstring>*>(context)->push_back(WindowText(window));
+    return TRUE;
+}
+
+void DeleteTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                DeleteTree(path);
+            } else {
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    ::RemoveDirectoryW(path.c_str());
+                else
+                    ::DeleteFileW(path.c_str());
+            }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+HWND InstallerProcess::WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs) const {
+    DWORD start = ::GetTickCount();
+    do {
+        WindowSearch search{info_.dwProcessId, windowClass, nullptr};
+        ::EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        if (::WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    } while (::GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+DWORD InstallerProcess::WaitForExit(DWORD timeoutMs) const {
+    if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+}
+
+std::wstring WindowText(HWND window) {
+    int length = static_cast<int>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+std::vector<std::wstring> ChildTexts(HWND window) {
+    std::vector<std::wstring> texts;
+    ::EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool ChildTextContains(HWND window, const std::wstring& part) {
+    for (const std::wstring& text : ChildTexts(window))
+        if (text.find(part) != std::wstring::npos) return true;
+    return false;
+}
+
+void PressButton(HWND dialog, int id) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void RemoveMakerFolder() { DeleteTree(L"C:\\Zentrovia"); }
+
+void CreateProductFolder() {
+    ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
+    ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara", nullptr);
+}
+
+std::string Narrow(const std::wstring& text) {
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
+    return narrow;
+}
+
+}  // namespace kolvara::testing

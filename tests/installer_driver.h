@@ -1,0 +1,45 @@
+#pragma once
+// Drives the real installer from another process under Wine: starts it, finds its
+// windows, reads their texts and presses their buttons.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace kolvara::testing {
+
+// A path as a Windows program sees it: a Unix path is reached through drive Z:.
+std::wstring WindowsPath(const std::string& path);
+
+class InstallerProcess {
+public:
+    InstallerProcess(const std::wstring& program, const std::wstring& arguments);
+    ~InstallerProcess();  // ends a copy that is still running
+    InstallerProcess(const InstallerProcess&) = delete;
+    InstallerProcess& operator=(const InstallerProcess&) = delete;
+
+    // The first visible top-level window of the process with that class, or nullptr.
+    HWND WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs = 30000) const;
+    // The exit code, or STILL_ACTIVE when the process has not ended in time.
+    DWORD WaitForExit(DWORD timeoutMs = 30000) const;
+    DWORD id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+std::wstring WindowText(HWND window);
+// The texts of every child window, in the order the system lists them.
+std::vector<std::wstring> ChildTexts(HWND window);
+bool ChildTextContains(HWND window, const std::wstring& part);
+// Presses a dialog's button by its id, as a click would.
+void PressButton(HWND dialog, int id);
+
+// The product's tree under C:\Zentrovia, for the machine a test needs.
+void RemoveMakerFolder();
+void CreateProductFolder();
+
+std::string Narrow(const std::wstring& text);
+
+}  // namespace kolvara::testing

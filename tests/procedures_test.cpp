@@ -1,0 +1,90 @@
+// The order of operations of both procedures, proven against a recording environment.
+
+#include <gtest/gtest.h>
+
+#include "engine/procedures.h"
+#include "expected_calls.h"
+#include "recording_environment.h"
+
+namespace kolvara {
+namespace {
+
+using testing::RecordingEnvironment;
+using namespace testing::expected;
+enum class Procedure { Install, Update };
+
+struct ProcedureCase {
+    const char* name;
+    Procedure procedure;
+    std::function<void(RecordingEnvironment&)> machine;
+    Calls expected;
+    bool raises;
+};
+
+void PrintTo(const ProcedureCase& c, std::ostream* os) { *os << c.name; }
+
+class ProcedureOrder : public ::testing::TestWithParam<ProcedureCase> {};
+
+TEST_P(ProcedureOrder, CallsTheEnvironmentInTheFixedOrder) {
+    const ProcedureCase& c = GetParam();
+    RecordingEnvironment env;
+    c.machine(env);
+    auto run = [&] { c.procedure == Procedure::Install ? InstallProduct(env) : UpdateProduct(env); };
+    if (c.raises)
+        EXPECT_THROW(run(), InstallError);
+    else
+        EXPECT_NO_THROW(run());
+    EXPECT_EQ(env.calls, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ProcedureOrder,
+    ::testing::Values(
+        ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install,
+                      [](RecordingEnvironment&) {},
+                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
+                            kAllWrite, kShortcuts, {"RegisterAutostart(AllUsers)"}, kFinish}),
+                      false},
+        ProcedureCase{"InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
+                      [](RecordingEnvironment& e) {
+                          e.running = {"hushbox.exe", "kolvara.exe"};
+                          e.productFolderExists = true;
+                      },
+                      Join({kStart, kKolvaraAndHushboxRunning, kRemovePresentFolder, kRemoveSettings,
+                            kCreateFolders, kAllWrite, kShortcuts, {"RegisterAutostart(AllUsers)"}, kFinish}),
+                      false},
+        ProcedureCase{"InstallStopsAtTheSecondPayload", Procedure::Install,
+                      [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
+                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
+                            kFirstPayload, kSecondPayload}),
+                      true},
+        ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
+                      [](RecordingEnvironment& e) {
+                          e.autostartFails = true;
+                          e.scope = InstallScope::CurrentUser;
+                      },
+                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
+                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}}),
+                      true},
+        ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
+                      [](RecordingEnvironment& e) {
+                          e.productFolderExists = true;
+                          e.hookWait = 2;  // the settings wait, after the folder's
+                          e.duringWait = [&e] { e.scope = InstallScope::CurrentUser; };
+                      },
+                      Join({kStart, kNothingRunning, kRemovePresentFolder, kRemoveSettings, kCreateFolders,
+                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}, kFinish}),
+                      false},
+        ProcedureCase{"UpdateWithNothingRunning", Procedure::Update,
+                      [](RecordingEnvironment& e) { e.productFolderExists = true; },
+                      Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish}), false},
+        ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
+                      [](RecordingEnvironment& e) { e.running = {"kolvara.exe", "hushbox.exe"}; },
+                      Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
+        ProcedureCase{"UpdateStopsAtTheFirstPayloadWhenTheFolderIsMissing", Procedure::Update,
+                      [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
+                      Join({kStart, kNothingRunning, kFirstPayload}), true}),
+    [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kolvara

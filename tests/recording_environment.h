@@ -1,0 +1,115 @@
+#pragma once
+// An InstallEnvironment that records every call as one line of text and plays a
+// machine described by its public fields.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/install_environment.h"
+#include "engine/install_error.h"
+
+namespace kolvara::testing {
+
+class RecordingEnvironment : public InstallEnvironment {
+public:
+    // The machine.
+    std::set<std::string, std::less<>> running;  // image names that are running
+    bool productFolderExists = false;
+    bool elevated = false;
+    OsVersion version{6, 1};
+    std::string ownPath = "C:\\Descargas\\Kolvara Setup.exe";
+    std::string failingPayload;     // ExtractPayload of this name raises
+    bool autostartFails = false;    // RegisterAutostart raises
+    PromptChoice promptAnswer = PromptChoice::Ok;
+    // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
+    int hookWait = 0;
+    std::function<void()> duringWait;
+
+    // What happened.
+    std::vector<std::string> calls;
+    InstallScope scope = InstallScope::AllUsers;  // the window checks "all users" first
+
+    void DisableButtons() override { Record("DisableButtons"); }
+    void SetBusy(bool on) override { Record(on ? "SetBusy(on)" : "SetBusy(off)"); }
+    void CloseMainWindow() override { Record("CloseMainWindow"); }
+    void ProcessPendingMessages() override { Record("ProcessPendingMessages"); }
+    void WaitWithMessages(std::int32_t ms) override {
+        Record("WaitWithMessages(" + std::to_string(ms) + ")");
+        if (++waits_ == hookWait && duringWait) duringWait();
+    }
+    bool IsProcessRunning(std::string_view name) override {
+        Record("IsProcessRunning(" + std::string(name) + ")");
+        return running.contains(name);
+    }
+    void KillProcessesByName(std::string_view name) override {
+        Record("KillProcessesByName(" + std::string(name) + ")");
+    }
+    bool FolderExists(std::string_view path) override {
+        Record("FolderExists(" + std::string(path) + ")");
+        return productFolderExists && path == InstallLayout::ProductFolder;
+    }
+    bool CreateFolder(std::string_view path) override {
+        Record("CreateFolder(" + std::string(path) + ")");
+        return true;
+    }
+    bool DeleteFolderTree(std::string_view path) override {
+        Record("DeleteFolderTree(" + std::string(path) + ")");
+        return true;
+    }
+    void RegisterPayloads() override { Record("RegisterPayloads"); }
+    void ExtractPayload(std::string_view name, std::string_view target) override {
+        Record("ExtractPayload(" + std::string(name) + ", " + std::string(target) + ")");
+        if (name == failingPayload)
+            throw FileCreateError("Unable to create file \"" + std::string(target) + "\": Access denied.");
+    }
+    void DeleteUserSettings() override { Record("DeleteUserSettings"); }
+    void CreateDesktopShortcut(const ShortcutEntry& s) override {
+        Record("CreateDesktopShortcut(" + std::string(s.linkName) + ")");
+    }
+    void RegisterAutostart(InstallScope s) override {
+        Record(s == InstallScope::AllUsers ? "RegisterAutostart(AllUsers)" : "RegisterAutostart(CurrentUser)");
+        if (autostartFails) throw RegistryWriteError("Failed to set data for value \"kolvara\"");
+    }
+    bool OpenWebPage(std::string_view address) override {
+        Record("OpenWebPage(" + std::string(address) + ")");
+        return true;
+    }
+    void LaunchProduct() override { Record("LaunchProduct"); }
+    bool IsProcessElevated() override {
+        Record("IsProcessElevated");
+        return elevated;
+    }
+    void RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
+        Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " +
+               std::string(path) + ", " + std::string(params) + ")");
+    }
+    InstallScope SelectedScope() override { return scope; }
+    void SelectScope(InstallScope s) override {
+        scope = s;
+        Record(s == InstallScope::AllUsers ? "SelectScope(AllUsers)" : "SelectScope(CurrentUser)");
+    }
+    void HideProgressBar() override { Record("HideProgressBar"); }
+    void SetScopeLabel(std::string_view text) override { Record("SetScopeLabel(" + std::string(text) + ")"); }
+    void ShowButtonPage(ButtonPage page) override {
+        Record(page == ButtonPage::Install ? "ShowButtonPage(Install)" : "ShowButtonPage(Update)");
+    }
+    void KeepWindowHidden() override { Record("KeepWindowHidden"); }
+    WindowHandle MainWindowHandle() override { return kForm1; }
+    OsVersion SystemVersion() override { return version; }
+    std::string OwnProgramPath() override { return ownPath; }
+    void ShowMessage(std::string_view text) override { Record("ShowMessage(" + std::string(text) + ")"); }
+    PromptChoice ShowErrorPrompt(std::string_view text) override {
+        Record("ShowErrorPrompt(" + std::string(text) + ")");
+        return promptAnswer;
+    }
+
+    static inline const WindowHandle kForm1 = reinterpret_cast<WindowHandle>(0x1234);
+
+private:
+    void Record(std::string line) { calls.push_back(std::move(line)); }
+    int waits_ = 0;
+};
+
+}  // namespace kolvara::testing

@@ -1,0 +1,130 @@
+// What start-up does for each command line, proven against a recording environment.
+
+#include <gtest/gtest.h>
+
+#include "engine/startup.h"
+#include "expected_calls.h"
+#include "recording_environment.h"
+
+namespace kolvara {
+namespace {
+
+using testing::RecordingEnvironment;
+using namespace testing::expected;
+
+const Calls kAbsentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Kolvara)",
+                              "SetScopeLabel(Instalar para:)", "ShowButtonPage(Install)"};
+const Calls kPresentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Kolvara)",
+                               "SetScopeLabel(Instalación Nueva para:)", "ShowButtonPage(Update)"};
+const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)", "KeepWindowHidden"},
+                                   Install("RegisterAutostart(CurrentUser)")});
+const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)", "KeepWindowHidden"},
+                                     Install("RegisterAutostart(AllUsers)")});
+const Calls kSilentUpdate = Join({{"KeepWindowHidden"}, kUpdate});
+
+const StartupOutcome kShow{StartupEnd::ShowWindow, 0};
+const StartupOutcome kEnd{StartupEnd::EndApplication, 0};
+StartupOutcome Exit(int code) { return {StartupEnd::ExitProcess, code}; }
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(RecordingEnvironment&)> machine;
+    Calls expected;
+    StartupOutcome outcome;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, DecidesBetweenWindowAndUnattendedRun) {
+    const CommandLineCase& c = GetParam();
+    RecordingEnvironment env;
+    c.machine(env);
+    EXPECT_EQ(CreateMainForm(env, c.args), c.outcome);
+    EXPECT_EQ(env.calls, c.expected);
+}
+
+void Nothing(RecordingEnvironment&) {}
+void Elevated(RecordingEnvironment& e) { e.elevated = true; }
+
+const std::string kUpdateError =
+    "ShowErrorPrompt(Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Access denied.\r\n\r\n"
+    "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"NoArgumentShowsTheInstallPage", {}, Nothing, kAbsentProduct, kShow},
+        CommandLineCase{"NoArgumentWithProductShowsTheUpdatePage", {},
+                        [](RecordingEnvironment& e) { e.productFolderExists = true; }, kPresentProduct, kShow},
+        CommandLineCase{"SilentInstallsForTheCurrentUser", {"-s"}, Nothing,
+                        Join({kAbsentProduct, kSilentInstall}), kEnd},
+        CommandLineCase{"UpdateRunsTheUpdate", {"-u"}, Nothing, Join({kAbsentProduct, kSilentUpdate}), kEnd},
+        CommandLineCase{"AllUsersElevatedInstallsInPlace", {"-all"}, Elevated,
+                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+        CommandLineCase{"AllUsersNotElevatedRelaunchesWithTheMarker", {"-all"}, Nothing,
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated",
+                               "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)"}}),
+                        Exit(0)},
+        CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken", {"-all"},
+                        [](RecordingEnvironment& e) { e.version = {5, 1}; },
+                        Join({kAbsentProduct, kAllUsersInstall}), kEnd},
+        CommandLineCase{"AllUsersOnWindows2000AsksTheToken", {"-all"},
+                        [](RecordingEnvironment& e) { e.version = {5, 0}; e.elevated = true; },
+                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+        CommandLineCase{"CapitalSIsNoSwitch", {"-S"}, Nothing, kAbsentProduct, kShow},
+        CommandLineCase{"SlashSIsNoSwitch", {"/s"}, Nothing, kAbsentProduct, kShow},
+        CommandLineCase{"TrailingSpaceIsNoSwitch", {"-s "}, Nothing, kAbsentProduct, kShow},
+        CommandLineCase{"DoubleDashAllIsNoSwitch", {"--all"}, Nothing, kAbsentProduct, kShow},
+        CommandLineCase{"InstallThenUpdateRunBothInOrder", {"-s", "-u"}, Nothing,
+                        Join({kAbsentProduct, kSilentInstall, kSilentUpdate}), kEnd},
+        CommandLineCase{"UpdateBeforeAllUsersInstallsWithoutRelaunch", {"-u", "-all"}, Nothing,
+                        Join({kAbsentProduct, kSilentUpdate, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+        CommandLineCase{"UnknownArgumentsAreIgnored", {"--verbose", "-s", "extra"}, Nothing,
+                        Join({kAbsentProduct, kSilentInstall}), kEnd},
+        CommandLineCase{"MarkedCopyStillNotElevatedDoesNotRelaunch", {"-all", "--copia-elevada"}, Nothing,
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated",
+                               "ShowMessage(La instalación para todos los usuarios necesita derechos de "
+                               "administrador. No se ha instalado nada.)"}}),
+                        Exit(1)},
+        CommandLineCase{"MarkedCopyElevatedInstalls", {"-all", "--copia-elevada"}, Elevated,
+                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+        CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
+                        [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
+                        Join({kAbsentProduct, {"KeepWindowHidden"}, kStart, kNothingRunning, kFirstPayload,
+                              {kUpdateError}}),
+                        Exit(1)},
+        CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort", {"-u"},
+                        [](RecordingEnvironment& e) {
+                            e.failingPayload = "kolvara";
+                            e.promptAnswer = PromptChoice::Abort;
+                        },
+                        Join({kAbsentProduct, {"KeepWindowHidden"}, kStart, kNothingRunning, kFirstPayload,
+                              {kUpdateError}}),
+                        Exit(1)}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+struct PromptCase {
+    const char* message;
+    const char* shown;
+};
+
+TEST(ErrorPrompt, AddsAFullStopOnlyWhenMissing) {
+    const PromptCase cases[] = {
+        {"Stream write error", "Stream write error.\r\n\r\n"},
+        {"Access denied.", "Access denied.\r\n\r\n"},
+        {"", ".\r\n\r\n"},
+    };
+    for (const PromptCase& c : cases)
+        EXPECT_EQ(ErrorPromptText(c.message),
+                  std::string(c.shown) + "Press OK to ignore and risk data corruption.\r\n"
+                                         "Press Abort to kill the program.")
+            << c.message;
+}
+
+}  // namespace
+}  // namespace kolvara

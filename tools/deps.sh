@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing the installer needs on Debian 12, as root.
+# Idempotent and quick when everything is present: apt is asked only for what is missing.
+set -euo pipefail
+
+packages=(
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  cmake make ninja-build
+  wine wine32:i386 wine64
+  xvfb xauth xdotool x11-utils imagemagick
+  googletest
+  python3 python3-pefile icoutils liblnk-utils
+  fonts-dejavu-core
+)
+
+missing=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  need_update=1
+fi
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ -z "${need_update:-}" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "make deps: missing packages (${missing[*]}); run as root to install them" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,33 @@
+# Sourced with one argument, a folder: sets up Wine to use the prefix and home folder
+# below it, and defines wine_prefix_ready, which makes the prefix on first use.
+# The prefix's home is inside that folder too, so nothing reaches the real $HOME.
+
+kolvara_wine_root=$(mkdir -p "$1" && cd "$1" && pwd)
+export WINEPREFIX="$kolvara_wine_root/prefix"
+export HOME="$kolvara_wine_root/home"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No menu entries or .desktop files; no downloads of Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export LC_ALL=C.UTF-8
+unset WINESERVER
+if [ -z "${DISPLAY:-}" ]; then
+  echo "wine-env: DISPLAY is not set; run through 'make test' or tools/with-display.sh" >&2
+fi
+
+wine_prefix_ready() {
+  [ -f "$WINEPREFIX/.kolvara-ready" ] && return 0
+  mkdir -p "$HOME"
+  (
+    flock 9
+    [ -f "$WINEPREFIX/.kolvara-ready" ] && exit 0
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # Wine links the profile's folders to $HOME; real folders keep every file in the prefix.
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
+    done
+    touch "$WINEPREFIX/.kolvara-ready"
+  ) 9>"$kolvara_wine_root/.prefix.lock"
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the installer needs of an application object: the message loop with its
+// terminate flag, and the one place where errors from event handlers are shown.
+
+#include <windows.h>
+
+#include <exception>
+#include <string_view>
+
+#include "engine/install_environment.h"
+
+namespace kolvara {
+
+class Application {
+public:
+    Application();  // OLE for the thread, common controls 6, the icon
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    HICON Icon() const { return icon_; }
+
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // Runs until asked to end; dialogWindow gets keyboard navigation.
+    void Run(HWND dialogWindow);
+
+    // Every handler Win32 calls back into runs through here: no exception unwinds
+    // through user32 frames. An error is shown; OK goes on, Abort ends the process.
+    template <typename Handler>
+    void Guard(Handler&& handler) noexcept {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowHandlerError(error.what());
+        } catch (...) {
+            ShowHandlerError("Unknown error");
+        }
+    }
+
+    // The default error prompt with the buttons OK and Abort.
+    static PromptChoice ShowErrorPrompt(HWND owner, std::string_view text);
+
+private:
+    void ShowHandlerError(std::string_view message) noexcept;
+
+    HRESULT oleResult_;
+    HICON icon_ = nullptr;
+    bool terminated_ = false;
+};
+
+}  // namespace kolvara

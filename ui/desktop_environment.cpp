@@ -1,0 +1,63 @@
+#include "desktop_environment.h"
+
+#include "payloads/payload_registry.h"
+#include "system/elevation.h"
+#include "system/folders.h"
+#include "system/process_control.h"
+#include "system/shell_integration.h"
+#include "system/text.h"
+#include "system/waiting.h"
+
+namespace kolvara {
+
+void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
+void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
+void DesktopEnvironment::CloseMainWindow() { form_.Close(); }
+void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(); }
+void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMessages(ms); }
+bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvara::IsProcessRunning(name); }
+void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::KillProcessesByName(name); }
+bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
+bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path); }
+bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
+void DesktopEnvironment::RegisterPayloads() { kolvara::RegisterPayloads(); }
+void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
+    kolvara::ExtractPayload(Payloads(), name, target);
+}
+void DesktopEnvironment::DeleteUserSettings() { kolvara::DeleteUserSettings(); }
+void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) { kolvara::CreateDesktopShortcut(s); }
+void DesktopEnvironment::RegisterAutostart(InstallScope scope) { kolvara::RegisterAutostart(scope); }
+bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara::OpenWebPage(address); }
+void DesktopEnvironment::LaunchProduct() { kolvara::LaunchProduct(form_.handle()); }
+bool DesktopEnvironment::IsProcessElevated() { return kolvara::IsProcessElevated(); }
+void DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
+    kolvara::RunElevated(static_cast<HWND>(owner), path, params);
+}
+InstallScope DesktopEnvironment::SelectedScope() { return form_.SelectedScope(); }
+void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(scope); }
+void DesktopEnvironment::HideProgressBar() { form_.HideProgressBar(); }
+void DesktopEnvironment::SetScopeLabel(std::string_view text) { form_.SetScopeLabel(text); }
+void DesktopEnvironment::ShowButtonPage(ButtonPage page) { form_.ShowButtonPage(page); }
+void DesktopEnvironment::KeepWindowHidden() { form_.KeepHidden(); }
+WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
+
+OsVersion DesktopEnvironment::SystemVersion() {
+    // Read once, as the process started.
+    static const OsVersion version = [] {
+        DWORD raw = ::GetVersion();
+        return OsVersion{LOBYTE(LOWORD(raw)), HIBYTE(LOWORD(raw))};
+    }();
+    return version;
+}
+
+std::string DesktopEnvironment::OwnProgramPath() { return kolvara::OwnProgramPath(); }
+
+void DesktopEnvironment::ShowMessage(std::string_view text) {
+    ::MessageBoxW(form_.handle(), Utf8ToWide(text).c_str(), L"Instalador Kolvara", MB_OK | MB_ICONWARNING);
+}
+
+PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
+    return Application::ShowErrorPrompt(nullptr, text);
+}
+
+}  // namespace kolvara

@@ -1,0 +1,50 @@
+#pragma once
+// The installer's InstallEnvironment: the real system and the real window.
+
+#include "application.h"
+#include "engine/install_environment.h"
+#include "main_window.h"
+
+namespace kolvara {
+
+class DesktopEnvironment final : public InstallEnvironment {
+public:
+    DesktopEnvironment(Application& app, MainWindow& form) : app_(app), form_(form) {}
+
+    void DisableButtons() override;
+    void SetBusy(bool on) override;
+    void CloseMainWindow() override;
+    void ProcessPendingMessages() override;
+    void WaitWithMessages(std::int32_t milliseconds) override;
+    bool IsProcessRunning(std::string_view imageName) override;
+    void KillProcessesByName(std::string_view imageName) override;
+    bool FolderExists(std::string_view path) override;
+    bool CreateFolder(std::string_view path) override;
+    bool DeleteFolderTree(std::string_view path) override;
+    void RegisterPayloads() override;
+    void ExtractPayload(std::string_view resourceName, std::string_view targetPath) override;
+    void DeleteUserSettings() override;
+    void CreateDesktopShortcut(const ShortcutEntry& shortcut) override;
+    void RegisterAutostart(InstallScope scope) override;
+    bool OpenWebPage(std::string_view address) override;
+    void LaunchProduct() override;
+    bool IsProcessElevated() override;
+    void RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) override;
+    InstallScope SelectedScope() override;
+    void SelectScope(InstallScope scope) override;
+    void HideProgressBar() override;
+    void SetScopeLabel(std::string_view text) override;
+    void ShowButtonPage(ButtonPage page) override;
+    void KeepWindowHidden() override;
+    WindowHandle MainWindowHandle() override;
+    OsVersion SystemVersion() override;
+    std::string OwnProgramPath() override;
+    void ShowMessage(std::string_view text) override;
+    PromptChoice ShowErrorPrompt(std::string_view text) override;
+
+private:
+    Application& app_;
+    kolvara::MainWindow& form_;
+};
+
+}  // namespace kolvara

@@ -1,0 +1,76 @@
+// KolvaraSetup: installs or updates Kolvara under C:\Zentrovia.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "desktop_environment.h"
+#include "engine/startup.h"
+#include "engine/window_handlers.h"
+#include "form_description.h"
+#include "main_window.h"
+#include "payloads/payload_registry.h"
+#include "system/text.h"
+#include "system/win_handles.h"
+
+namespace {
+
+using namespace kolvara;
+
+// Before anything can load a DLL: never from the installer's own folder, which is
+// often the downloads folder. Looked up by name, as Windows XP lacks it.
+void LoadDllsFromSystemFolderOnly() {
+    using Function = BOOL(WINAPI*)(DWORD);
+    auto setDirectories = reinterpret_cast<Function>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// The arguments after the program name, as the system splits the command line.
+std::vector<std::string> CommandLineArguments() {
+    int count = 0;
+    LPWSTR* split = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; split && i < count; ++i) args.push_back(WideToUtf8(split[i]));
+    ::LocalFree(split);
+    return args;
+}
+
+int RunInstaller() {
+    // The payloads are entered before COM, the application object and any window.
+    RegisterPayloads();
+    ComApartment com(::CoInitialize(nullptr));
+    Application app;
+    MainWindow form(app, Form1Description());
+    DesktopEnvironment env(app, form);
+
+    form.onInstall = [&] {
+        if (InstallButtonClick(env) == AfterClick::EndProcess) ::ExitProcess(0);
+    };
+    form.onUpdate = [&] { UpdateButtonClick(env); };
+    form.onOpenPage = [&](std::string_view address) { env.OpenWebPage(address); };
+
+    StartupOutcome outcome = CreateMainForm(env, CommandLineArguments());
+    switch (outcome.end) {
+        case StartupEnd::ExitProcess:
+            return outcome.exitCode;
+        case StartupEnd::EndApplication:
+            env.ProcessPendingMessages();  // what is already waiting, once
+            return 0;
+        case StartupEnd::ShowWindow:
+            form.ShowAsMainWindow();
+            app.Run(form.handle());
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    LoadDllsFromSystemFolderOnly();
+    return RunInstaller();
+}

@@ -1,0 +1,479 @@
+#include "main_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "application.h"
+#include "engine/install_layout.h"
+#include "system/text.h"
+
+namespace kolvara {
+
+// One control of the description and the window that stands for it. Drawn controls
+// have a window too, so that they take clicks and can be found by name, but it paints
+// nothing of its own: its page draws the whole scene under it, in creation order.
+struct MainWindow::ControlState {
+    const ControlDescription* description = nullptr;
+    MainWindow* owner = nullptr;
+    ControlState* parent = nullptr;  // nullptr: the window itself
+    HWND window = nullptr;
+    RECT rect{};  // in the parent's client coordinates
+    std::wstring text;
+    bool hover = false;
+    bool pressed = false;
+
+    ControlKind kind() const { return description->kind; }
+};
+
+namespace {
+
+constexpr wchar_t kPageClass[] = L"TKolvaraPage";
+constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
+constexpr int kLinkTextHeight = 13;
+
+void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std::wstring_view formClass) {
+    static bool registered = false;
+    if (registered) return;
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    std::wstring formName(formClass);
+    WNDCLASSEXW cls{sizeof(cls)};
+    cls.hInstance = instance;
+    cls.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+
+    cls.lpfnWndProc = form;
+    cls.hIcon = icon;
+    cls.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    cls.lpszClassName = formName.c_str();
+    ::RegisterClassExW(&cls);
+
+    cls.lpfnWndProc = page;
+    cls.hIcon = nullptr;
+    cls.lpszClassName = kPageClass;
+    ::RegisterClassExW(&cls);
+
+    cls.lpfnWndProc = drawn;
+    cls.hbrBackground = nullptr;
+    cls.lpszClassName = kDrawnClass;
+    ::RegisterClassExW(&cls);
+    registered = true;
+}
+
+template <typename T>
+T* FromWindow(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline) {
+    LOGFONTW font = base;
+    font.lfWeight = weight;
+    if (height) font.lfHeight = -height;
+    font.lfUnderline = underline;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    return UniqueGdiObject(::CreateFontIndirectW(&font));
+}
+
+void FillVertical(HDC dc, RECT rect, COLORREF top, COLORREF bottom) {
+    TRIVERTEX vertices[2] = {
+        {rect.left, rect.top, static_cast<COLOR16>(GetRValue(top) << 8), static_cast<COLOR16>(GetGValue(top) << 8),
+         static_cast<COLOR16>(GetBValue(top) << 8), 0xFF00},
+        {rect.right, rect.bottom, static_cast<COLOR16>(GetRValue(bottom) << 8),
+         static_cast<COLOR16>(GetGValue(bottom) << 8), static_cast<COLOR16>(GetBValue(bottom) << 8), 0xFF00}};
+    GRADIENT_RECT piece{0, 1};
+    ::GdiGradientFill(dc, vertices, 2, &piece, 1, GRADIENT_FILL_RECT_V);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Application& app, const FormDescription& description) : app_(app) {
+    std::wstring className = Utf8ToWide(description.className);
+    RegisterClasses(app.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    font_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, 0, false);
+    boldFont_ = MakeFont(metrics.lfMessageFont, FW_BOLD, 0, false);
+    linkFont_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, kLinkTextHeight, true);
+
+    // A fixed dialog frame with the close box only.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, description.clientWidth, description.clientHeight};
+    ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    window_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(description.caption).c_str(), style,
+                                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!window_) throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
+    CreateControls(description);
+}
+
+MainWindow::~MainWindow() {
+    if (window_) ::DestroyWindow(window_);
+}
+
+void MainWindow::CreateControls(const FormDescription& description) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const ControlDescription& d : description.controls) {
+        auto control = std::make_unique<ControlState>();
+        control->description = &d;
+        control->owner = this;
+        control->parent = d.parent.empty() ? nullptr : Find(d.parent);
+        control->text = Utf8ToWide(d.text);
+        control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
+        HWND parentWindow = control->parent ? control->parent->window : window_;
+
+        const wchar_t* cls = kDrawnClass;
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD exStyle = 0;
+        // Containers carry their name, so that they can be found from outside.
+        std::wstring name = Utf8ToWide(d.name);
+        const wchar_t* caption = control->text.c_str();
+        switch (d.kind) {
+            case ControlKind::PageContainer:
+            case ControlKind::Page:
+                cls = kPageClass;
+                caption = name.c_str();
+                style |= WS_CLIPCHILDREN;
+                exStyle = WS_EX_CONTROLPARENT;
+                // A container shows its first page until told otherwise.
+                if (d.kind == ControlKind::Page && control->parent) {
+                    bool first = std::none_of(controls_.begin(), controls_.end(), [&](const auto& other) {
+                        return other->parent == control->parent && other->kind() == ControlKind::Page;
+                    });
+                    if (!first) style &= ~WS_VISIBLE;
+                }
+                break;
+            case ControlKind::RadioButton:
+                cls = L"BUTTON";
+                style |= BS_AUTORADIOBUTTON | WS_TABSTOP;
+                break;
+            case ControlKind::ProgressBar:
+                cls = PROGRESS_CLASSW;
+                caption = name.c_str();  // a progress bar shows no text
+                break;
+            default:
+                break;
+        }
+        if (d.tabOrder == 1) style |= WS_GROUP;  // the radio buttons form one group
+        if (d.tabOrder > 2) style |= WS_GROUP;
+        control->window = ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height,
+                                            parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(d.name))),
+                                            instance, control.get());
+        if (cls != kDrawnClass && cls != kPageClass)
+            ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
+        ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        controls_.push_back(std::move(control));
+        if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
+    }
+
+    // Later drawn controls lie on top of earlier ones, and windowed controls above all
+    // drawn ones, in their tab order (the first in Tab is the topmost).
+    for (auto& control : controls_)
+        if (IsDrawn(control->kind()))
+            ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<ControlState*> windowed;
+    for (auto& control : controls_)
+        if (control->description->tabOrder > 0) windowed.push_back(control.get());
+    std::sort(windowed.begin(), windowed.end(), [](const ControlState* a, const ControlState* b) {
+        return a->description->tabOrder > b->description->tabOrder;
+    });
+    for (ControlState* control : windowed)
+        ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    SelectScope(InstallScope::AllUsers);
+}
+
+void MainWindow::FitToText(ControlState& control) {
+    HDC dc = ::GetDC(control.window);
+    HGDIOBJ old = ::SelectObject(dc, control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, control.text.c_str(), static_cast<int>(control.text.size()), &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control.window, dc);
+    if (control.kind() == ControlKind::RadioButton) {
+        extent.cx += ::GetSystemMetrics(SM_CXMENUCHECK) + 6;  // the box and its gap
+        extent.cy = std::max<LONG>(extent.cy, ::GetSystemMetrics(SM_CYMENUCHECK)) + 2;
+    }
+    control.rect.right = control.rect.left + extent.cx;
+    control.rect.bottom = control.rect.top + extent.cy;
+    ::SetWindowPos(control.window, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+MainWindow::ControlState* MainWindow::Find(std::string_view name) const {
+    for (const auto& control : controls_)
+        if (control->description->name == name) return control.get();
+    return nullptr;
+}
+
+HWND MainWindow::Control(std::string_view name) const {
+    ControlState* control = Find(name);
+    return control ? control->window : nullptr;
+}
+
+void MainWindow::DisableButtons() {
+    for (const auto& control : controls_)
+        if (control->kind() == ControlKind::ActionButton) {
+            control->hover = control->pressed = false;
+            ::EnableWindow(control->window, FALSE);
+            ::InvalidateRect(control->window, nullptr, FALSE);
+        }
+}
+
+void MainWindow::SetBusy(bool on) {
+    HWND bar = Control("ProgressBar1");
+    LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
+    // The style first, then the visibility, in both directions.
+    if (on) {
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
+        ::ShowWindow(bar, SW_SHOW);
+    } else {
+        ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        ::ShowWindow(bar, SW_HIDE);
+    }
+}
+
+void MainWindow::Close() {
+    ::ShowWindow(window_, SW_HIDE);
+    if (!isMainWindow_) return;  // still being created: start-up ends the application itself
+    app_.Terminate();
+    ::PostMessageW(window_, WM_NULL, 0, 0);  // wakes the loop if it is waiting
+}
+
+void MainWindow::HideProgressBar() { ::ShowWindow(Control("ProgressBar1"), SW_HIDE); }
+
+void MainWindow::SetScopeLabel(std::string_view text) {
+    ControlState* label = Find("Label6");
+    label->text = Utf8ToWide(text);
+    ::SetWindowTextW(label->window, label->text.c_str());
+    FitToText(*label);
+    ::InvalidateRect(label->window, nullptr, FALSE);
+}
+
+void MainWindow::ShowButtonPage(ButtonPage page) {
+    bool install = page == ButtonPage::Install;
+    ::ShowWindow(Control("Page_instalar"), install ? SW_SHOW : SW_HIDE);
+    ::ShowWindow(Control("Page_actualizar"), install ? SW_HIDE : SW_SHOW);
+}
+
+void MainWindow::ShowAsMainWindow() {
+    isMainWindow_ = true;
+    RECT frame;
+    ::GetWindowRect(window_, &frame);
+    int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::ShowWindow(window_, SW_SHOWNORMAL);
+    ::UpdateWindow(window_);
+    ::SetFocus(Control(SelectedScope() == InstallScope::AllUsers ? "RadioButton_all" : "RadioButton_actual"));
+}
+
+InstallScope MainWindow::SelectedScope() const {
+    return ::SendMessageW(Control("RadioButton_all"), BM_GETCHECK, 0, 0) == BST_CHECKED ? InstallScope::AllUsers
+                                                                                       : InstallScope::CurrentUser;
+}
+
+void MainWindow::SelectScope(InstallScope scope) {
+    bool all = scope == InstallScope::AllUsers;
+    ::SendMessageW(Control("RadioButton_all"), BM_SETCHECK, all ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(Control("RadioButton_actual"), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);
+}
+
+void MainWindow::Click(const ControlState& control) {
+    switch (control.description->action) {
+        case ControlAction::Install:
+            if (onInstall) onInstall();
+            break;
+        case ControlAction::Update:
+            if (onUpdate) onUpdate();
+            break;
+        case ControlAction::OpenSocialPage:
+            if (onOpenPage) onOpenPage(InstallLayout::SocialPage);
+            break;
+        case ControlAction::OpenProductPage:
+            if (onOpenPage) onOpenPage(InstallLayout::ProductPage);
+            break;
+        case ControlAction::OpenHomePage:
+            if (onOpenPage) onOpenPage(InstallLayout::HomePage);
+            break;
+        case ControlAction::None:
+            break;
+    }
+}
+
+void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) const {
+    RECT all{0, 0, size.cx, size.cy};
+    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(dc, &all, white);
+    for (const auto& control : controls_) {
+        if (control->parent != &page || !IsDrawn(control->kind())) continue;
+        if (!(::GetWindowLongPtrW(control->window, GWL_STYLE) & WS_VISIBLE)) continue;
+        int saved = ::SaveDC(dc);
+        ::SetViewportOrgEx(dc, control->rect.left - origin.x, control->rect.top - origin.y, nullptr);
+        ::IntersectClipRect(dc, 0, 0, control->rect.right - control->rect.left,
+                            control->rect.bottom - control->rect.top);
+        PaintControl(*control, dc);
+        ::RestoreDC(dc, saved);
+    }
+}
+
+void MainWindow::PaintControl(const ControlState& control, HDC dc) const {
+    RECT box{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+    bool enabled = ::IsWindowEnabled(control.window);
+    ::SetBkMode(dc, TRANSPARENT);
+    switch (control.kind()) {
+        case ControlKind::Picture:
+            if (control.description->text == "banner") {
+                FillVertical(dc, box, RGB(0x2A, 0x6F, 0xD6), RGB(0x0B, 0x2F, 0x6B));
+                ::SelectObject(dc, boldFont_.get());
+                ::SetTextColor(dc, kWhite);
+                RECT title{43, 150, 553, 200};
+                ::DrawTextW(dc, L"Kolvara 9.3", -1, &title, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+            } else {
+                HBRUSH blue = ::CreateSolidBrush(RGB(0x1F, 0x5F, 0xC8));
+                HGDIOBJ oldBrush = ::SelectObject(dc, blue);
+                HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+                ::Ellipse(dc, 0, 0, box.right + 1, box.bottom + 1);
+                ::SelectObject(dc, oldPen);
+                ::SelectObject(dc, oldBrush);
+                ::DeleteObject(blue);
+            }
+            break;
+        case ControlKind::Label:
+        case ControlKind::LinkLabel: {
+            bool link = control.kind() == ControlKind::LinkLabel;
+            ::SelectObject(dc, link ? linkFont_.get() : font_.get());
+            ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
+            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            break;
+        }
+        case ControlKind::ActionButton: {
+            COLORREF top = enabled ? (control.hover ? RGB(0xCC, 0xE5, 0xFC) : RGB(0xFF, 0xFF, 0xFF))
+                                   : RGB(0xE0, 0xE0, 0xE0);
+            COLORREF bottom = enabled ? (control.hover ? RGB(0x8F, 0xCA, 0xFB) : RGB(0xD2, 0xE6, 0xEF))
+                                      : RGB(0xC8, 0xC8, 0xC8);
+            HRGN face = ::CreateRoundRectRgn(0, 0, box.right + 1, box.bottom + 1, 23, 23);
+            ::SelectClipRgn(dc, face);
+            ::OffsetClipRgn(dc, 0, 0);
+            FillVertical(dc, box, top, bottom);
+            HBRUSH border = ::GetSysColorBrush(COLOR_MENUHILIGHT);
+            ::FrameRgn(dc, face, border, 3, 3);
+            ::DeleteObject(face);
+            ::SelectObject(dc, boldFont_.get());
+            ::SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(0x80, 0x80, 0x80));
+            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
+    if (self && message == WM_CLOSE) {
+        // The close box: the window is hidden, not destroyed, and the application ends.
+        self->app_.Guard([&] { self->Close(); });
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    FromWindow<ControlState>(window, message, lParam);
+    switch (message) {
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            // Radio buttons have no colour of their own: the page's white.
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), kWhite);
+            return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        case WM_COMMAND:
+        case WM_NOTIFY:
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlState* control = FromWindow<ControlState>(window, message, lParam);
+    if (!control) return ::DefWindowProcW(window, message, wParam, lParam);
+    control->window = window;  // already during creation, before CreateWindowEx returns
+    LRESULT result = 0;
+    control->owner->app_.Guard([&] { result = control->owner->HandleDrawn(*control, message, wParam, lParam); });
+    return result;
+}
+
+LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool clickable = control.description->action != ControlAction::None;
+    switch (message) {
+        case WM_NCHITTEST:
+            // Plain labels and the banner let the mouse through to what lies beneath.
+            return clickable ? HTCLIENT : HTTRANSPARENT;
+        case WM_SETCURSOR:
+            if (clickable && control.kind() != ControlKind::ActionButton) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(control.window, &paint);
+            SIZE size{control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+            HDC memory = ::CreateCompatibleDC(dc);
+            HBITMAP bitmap = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
+            HGDIOBJ old = ::SelectObject(memory, bitmap);
+            if (control.parent) PaintScene(*control.parent, memory, {control.rect.left, control.rect.top}, size);
+            ::BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
+            ::SelectObject(memory, old);
+            ::DeleteObject(bitmap);
+            ::DeleteDC(memory);
+            ::EndPaint(control.window, &paint);
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (!control.hover) {
+                control.hover = true;
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control.window, 0};
+                ::TrackMouseEvent(&track);
+                ::InvalidateRect(control.window, nullptr, FALSE);
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            control.hover = false;
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONDOWN:
+            ::SetCapture(control.window);
+            control.pressed = true;
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!control.pressed) return 0;
+            control.pressed = false;
+            ::ReleaseCapture();
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+            if (::PtInRect(&inside, at)) Click(control);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(control.window, message, wParam, lParam);
+}
+
+}  // namespace kolvara

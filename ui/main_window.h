@@ -1,0 +1,74 @@
+#pragma once
+// Form1: the installer's only window, built from its description.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/install_environment.h"
+#include "form_description.h"
+#include "system/win_handles.h"
+
+namespace kolvara {
+
+class Application;
+
+class MainWindow {
+public:
+    MainWindow(Application& app, const FormDescription& description);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    HWND Control(std::string_view name) const;
+
+    // Window effects of the procedures.
+    void DisableButtons();
+    void SetBusy(bool on);
+    void Close();  // hides only, until the window has become the main window
+
+    // Start-up.
+    void HideProgressBar();
+    void SetScopeLabel(std::string_view text);
+    void ShowButtonPage(ButtonPage page);
+    void KeepHidden() { keptHidden_ = true; }
+    bool KeptHidden() const { return keptHidden_; }
+    void ShowAsMainWindow();
+
+    InstallScope SelectedScope() const;
+    void SelectScope(InstallScope scope);
+
+    // Click handlers, set by whoever runs the window.
+    std::function<void()> onInstall;
+    std::function<void()> onUpdate;
+    std::function<void(std::string_view address)> onOpenPage;
+
+private:
+    struct ControlState;
+
+    static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateControls(const FormDescription& description);
+    void FitToText(ControlState& control);
+    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) const;
+    void PaintControl(const ControlState& control, HDC dc) const;
+    void Click(const ControlState& control);
+    ControlState* Find(std::string_view name) const;
+
+    Application& app_;
+    HWND window_ = nullptr;
+    std::vector<std::unique_ptr<ControlState>> controls_;
+    UniqueGdiObject font_, boldFont_, linkFont_;
+    bool keptHidden_ = false;
+    bool isMainWindow_ = false;
+};
+
+}  // namespace kolvara
