@@ -31,9 +31,20 @@ private:
     throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut);
+// A new file beside the target, open for reading and writing and shared with nobody.
+// The name is the target's with the process id and a count behind it, so that two
+// installers at work on the same folder never share one.
+UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path) {
+    static unsigned count = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t suffix[40];
+        ::wsprintfW(suffix, L".%lx-%x.nuevo", ::GetCurrentProcessId(), count++);
+        path = target + suffix;
+        UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return {};
 }
 
 // One request for everything not yet written, repeated only after a short write.
@@ -67,16 +78,13 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(resourceName) + "\" not found");
 
     std::wstring target = AnsiToWide(targetPath);
-    wchar_t temporaryName[MAX_PATH + 1] = {};
-    if (!::GetTempFileNameW(FolderOf(target).c_str(), L"kvn", 0, temporaryName))
-        RaiseCreateError(targetPath, ::GetLastError());
-    TemporaryFile temporary(temporaryName);
-    {
-        UniqueFile file(::CreateFileW(temporary.path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) RaiseCreateError(targetPath, ::GetLastError());
-        if (!WriteAll(file.get(), payload->Value)) throw StreamWriteError("Stream write error");
-    }
+    std::wstring temporaryPath;
+    UniqueFile file = CreateTemporaryFile(target, temporaryPath);
+    if (!file) RaiseCreateError(targetPath, ::GetLastError());
+    TemporaryFile temporary(temporaryPath);
+    bool written = WriteAll(file.get(), payload->Value);
+    file.reset();  // closed before it is deleted or moved
+    if (!written) throw StreamWriteError("Stream write error");
     // One step: the target holds either its old bytes or all the new ones.
     if (!::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseCreateError(targetPath, ::GetLastError());

@@ -1,0 +1,117 @@
+#include "test_files.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "system/text.h"
+
+namespace kolvara::testing {
+namespace {
+
+void DeleteTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                DeleteTree(path);
+            else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                ::RemoveDirectoryW(path.c_str());
+            else
+                ::DeleteFileW(path.c_str());
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+std::string FreshFolder(const std::string& name) {
+    std::string folder = "C:\\kolvara-tests\\" + name + "-" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryW(L"C:\\kolvara-tests", nullptr);
+    DeleteTree(AnsiToWide(folder));
+    if (!::CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr))
+        throw std::runtime_error("cannot create " + folder);
+    return folder;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileW(AnsiToWide(folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(WideToUtf8(name));
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::byte> ReadFileBytes(const std::string& path) {
+    HANDLE file = ::CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path);
+    std::vector<std::byte> bytes(::GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty()) ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes) {
+    HANDLE file = ::CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path);
+    DWORD written = 0;
+    if (!bytes.empty()) ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+std::string SmallDiskFolder() { return "C:\\kolvara-small-disk"; }
+
+FileHolder::FileHolder(const std::string& path) {
+    std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --hold \"" + AnsiToWide(path) + L"\" " + event;
+    STARTUPINFOW startup{sizeof(startup)};
+    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process_))
+        throw std::runtime_error("cannot start the holder");
+    HANDLE both[] = {ready, process_.hProcess};
+    DWORD which = ::WaitForMultipleObjects(2, both, FALSE, 30000);
+    ::CloseHandle(ready);
+    if (which != WAIT_OBJECT_0) throw std::runtime_error("the holder could not open " + path);
+}
+
+void FileHolder::Release() {
+    if (!process_.hProcess) return;
+    ::TerminateProcess(process_.hProcess, 0);
+    ::WaitForSingleObject(process_.hProcess, 10000);
+    ::CloseHandle(process_.hProcess);
+    ::CloseHandle(process_.hThread);
+    process_ = {};
+}
+
+int HoldFileIfAsked(int argc, char** argv) {
+    if (argc < 4 || std::string(argv[1]) != "--hold") return -1;
+    HANDLE file = ::CreateFileW(AnsiToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 3;
+    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, AnsiToWide(argv[3]).c_str());
+    ::SetEvent(ready);
+    ::Sleep(INFINITE);
+    return 0;
+}
+
+}  // namespace kolvara::testing

@@ -1,0 +1,39 @@
+#pragma once
+// Files and folders for tests that run against Wine's real file system.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kolvara::testing {
+
+// An empty folder of this test process's own below C:\kolvara-tests.
+std::string FreshFolder(const std::string& name);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> ListFolder(const std::string& folder);
+std::vector<std::byte> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes);
+
+// Where the suite's small disk is mounted, when the machine allows mounting.
+std::string SmallDiskFolder();
+
+// Another process that holds a file open with share mode 0 until released.
+class FileHolder {
+public:
+    explicit FileHolder(const std::string& path);
+    ~FileHolder() { Release(); }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    void Release();
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+// The holder's side, in the same test program: returns the exit code when this
+// process was started to hold a file, -1 otherwise.
+int HoldFileIfAsked(int argc, char** argv);
+
+}  // namespace kolvara::testing
