@@ -1,0 +1,535 @@
+// The Win32 routines against Wine's real processes, tokens, registry, links and folders.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/install_error.h"
+#include "system/elevation.h"
+#include "system/folders.h"
+#include "system/process_control.h"
+#include "system/shell_integration.h"
+#include "system/text.h"
+#include "system/waiting.h"
+#include "system/win_handles.h"
+#include "test_files.h"
+#include "installer_driver.h"
+
+namespace kolvara {
+namespace {
+
+using testing::FreshFolder;
+using testing::ListFolder;
+using testing::WindowsPath;
+
+std::wstring g_sample;     // a stand-in program, as Windows sees its path
+std::wstring g_pagesLog;   // where the prefix's browser writes down addresses
+
+bool Exists(const std::string& path) { return ::GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadText(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text(::GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    if (!text.empty()) ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    ::CloseHandle(file);
+    text.resize(read);
+    return text;
+}
+
+// Waits until the text of a file holds part, for programs that report on their own time.
+std::string WaitForText(const std::wstring& path, const std::string& part, DWORD timeoutMs = 15000) {
+    DWORD start = ::GetTickCount();
+    std::string text;
+    do {
+        text = ReadText(path);
+        if (text.find(part) != std::string::npos) break;
+        ::Sleep(50);
+    } while (::GetTickCount() - start < timeoutMs);
+    return text;
+}
+
+// ---- Process control -------------------------------------------------------------
+
+TEST(ImageNameMatch, ComparesTheFileNamePartWithOnlyAsciiLettersFolded) {
+    struct Case {
+        const char* reported;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"kolvara.exe", true},        {"KOLVARA.EXE", true},     {"C:\\Tools\\kolvara.exe", true},
+        {"D:kolvara.exe", true},      {"a/kolvara.exe", true},   {"kolvara.exe.bak", false},
+        {"xkolvara.exe", false},      {"kolvara.ex", false},     {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ImageNameMatches(c.reported, "kolvara.exe"), c.matches) << c.reported;
+    // Letters above 127 are compared as they are.
+    EXPECT_TRUE(ImageNameMatches("k\xE9.exe", "k\xE9.exe"));
+    EXPECT_FALSE(ImageNameMatches("k\xC9.exe", "k\xE9.exe"));
+    // An image name given with its folder matches the same whole reported name.
+    EXPECT_TRUE(ImageNameMatches("C:\\Tools\\kolvara.exe", "c:\\tools\\KOLVARA.exe"));
+}
+
+struct StartedProgram {
+    PROCESS_INFORMATION info{};
+    explicit StartedProgram(const std::wstring& path) {
+        std::wstring commandLine = L"\"" + path + L"\"";
+        STARTUPINFOW startup{sizeof(startup)};
+        if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &info))
+            throw std::runtime_error("cannot start " + WideToUtf8(path));
+        ::WaitForInputIdle(info.hProcess, 10000);
+    }
+    ~StartedProgram() {
+        ::TerminateProcess(info.hProcess, 99);
+        ::CloseHandle(info.hProcess);
+        ::CloseHandle(info.hThread);
+    }
+    DWORD ExitCode(DWORD timeoutMs = 10000) const {
+        if (::WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+        DWORD code = STILL_ACTIVE;
+        ::GetExitCodeProcess(info.hProcess, &code);
+        return code;
+    }
+};
+
+TEST(ProcessControl, FindsAndEndsEveryCopyOfAnImageName) {
+    // A name of this test's own, so that no other program of the prefix is touched.
+    std::string folder = FreshFolder("processes");
+    std::string image = "kvprueba" + std::to_string(::GetCurrentProcessId()) + ".exe";
+    std::wstring program = AnsiToWide(folder + "\\" + image);
+    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), program.c_str(), FALSE));
+
+    EXPECT_FALSE(IsProcessRunning(image));
+    StartedProgram first(program), second(program);
+    EXPECT_TRUE(IsProcessRunning(image));
+    EXPECT_TRUE(IsProcessRunning(std::string(image.begin(), image.end() - 4) + ".EXE"));
+
+    KillProcessesByName("other-" + image);  // no match: nothing is ended
+    EXPECT_EQ(first.ExitCode(300), STILL_ACTIVE);
+
+    KillProcessesByName(image);
+    EXPECT_EQ(first.ExitCode(), 0u);
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_FALSE(IsProcessRunning(image));
+}
+
+// ---- Elevation ---------------------------------------------------------------------
+
+// The child's side: reports its elevation as its exit code.
+int ReportElevationIfAsked(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "--report-elevation") return -1;
+    return IsProcessElevated() ? 1 : 0;
+}
+
+TEST(Elevation, AnElevatedProcessReportsTrue) { EXPECT_TRUE(IsProcessElevated()); }
+
+TEST(Elevation, AChildWithTheLinkedTokenReportsFalseWithoutAMessage) {
+    HANDLE raw = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw));
+    UniqueHandle token(raw);
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    ASSERT_TRUE(::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof(linked), &size));
+    UniqueHandle limited(linked.LinkedToken);
+    HANDLE primary = nullptr;
+    ASSERT_TRUE(::DuplicateTokenEx(limited.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                                   &primary));
+    UniqueHandle primaryToken(primary);
+
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --report-elevation";
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(::CreateProcessAsUserW(primaryToken.get(), self, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                       nullptr, nullptr, &startup, &child));
+    UniqueHandle process(child.hProcess), thread(child.hThread);
+    // A message box would keep the child waiting: it must end by itself.
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0) << "the child showed something";
+    DWORD code = 99;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 0u) << "the limited child must report that it is not elevated";
+}
+
+TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
+    std::string folder = FreshFolder("elevation") + "\\con espacios";
+    ASSERT_TRUE(::CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    std::string program = folder + "\\Kolvara Setup.exe";
+    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), AnsiToWide(program).c_str(), FALSE));
+    std::wstring log = AnsiToWide(folder + "\\started.log");
+    ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
+
+    RunElevated(nullptr, program, "-all --copia-elevada");
+    std::string line = WaitForText(log, "--copia-elevada");
+    ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
+    KillProcessesByName("Kolvara Setup.exe");
+    // The shell quotes the path to make a command line; the parameters come as given.
+    EXPECT_NE(line.find(" \"" + program + "\" -all --copia-elevada"), std::string::npos) << line;
+}
+
+// ---- Shell integration --------------------------------------------------------------
+
+std::string DesktopFolder() {
+    char desktop[MAX_PATH + 1] = {};
+    ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return desktop;
+}
+
+struct LinkFields {
+    std::string target;
+    std::string folder;
+};
+
+LinkFields ReadLink(const std::string& path) {
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
+        FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ)))
+        return {};
+    char target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    return {target, folder};
+}
+
+class Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
+    static void TearDownTestSuite() { ::CoUninitialize(); }
+};
+
+TEST_F(Shell, BothShortcutsLandOnTheDesktopWithTargetAndWorkingFolder) {
+    std::string desktop = DesktopFolder();
+    ASSERT_FALSE(desktop.empty());
+    for (int round = 0; round < 2; ++round)  // a second save replaces the first
+        for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) ASSERT_NO_THROW(CreateDesktopShortcut(shortcut));
+
+    LinkFields product = ReadLink(desktop + "\\Kolvara.lnk");
+    LinkFields tool = ReadLink(desktop + "\\Hushbox.lnk");
+    EXPECT_EQ(product.target, "C:\\Zentrovia\\Kolvara\\kolvara.exe");
+    EXPECT_EQ(product.folder, "C:\\Zentrovia\\Kolvara\\");
+    EXPECT_EQ(tool.target, "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe");
+    EXPECT_EQ(tool.folder, "C:\\Zentrovia\\Kolvara\\Tools\\");
+    ::DeleteFileW(AnsiToWide(desktop + "\\Kolvara.lnk").c_str());
+    ::DeleteFileW(AnsiToWide(desktop + "\\Hushbox.lnk").c_str());
+}
+
+TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY folders = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders), ERROR_SUCCESS);
+    UniqueKey owner(folders);
+    wchar_t previous[MAX_PATH] = {};
+    DWORD size = sizeof(previous), type = 0;
+    ::RegQueryValueExW(folders, L"Desktop", nullptr, &type, reinterpret_cast<BYTE*>(previous), &size);
+    const std::wstring accented = L"%USERPROFILE%\\Escritorio \u00E9";
+    wchar_t expanded[MAX_PATH];
+    ::ExpandEnvironmentStringsW(accented.c_str(), expanded, MAX_PATH);
+    ::CreateDirectoryW(expanded, nullptr);
+    ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(accented.c_str()),
+                     static_cast<DWORD>((accented.size() + 1) * sizeof(wchar_t)));
+
+    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) CreateDesktopShortcut(shortcut);
+    std::vector<std::string> found = ListFolder(WideToAnsi(expanded));
+
+    ::RegSetValueExW(folders, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(previous), size);
+    for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"})
+        ::DeleteFileW((std::wstring(expanded) + AnsiToWide(name)).c_str());
+    ::RemoveDirectoryW(expanded);
+    EXPECT_EQ(found, (std::vector<std::string>{"Hushbox.lnk", "Kolvara.lnk"}));
+}
+
+// The Run key as a 32-bit program sees it, or a given view of it.
+std::wstring ReadRunValue(HKEY root, REGSAM view = 0) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ | view, &key))
+        return L"(no key)";
+    UniqueKey owner(key);
+    wchar_t data[512] = {};
+    DWORD size = sizeof(data), type = 0;
+    if (::RegQueryValueExW(key, L"kolvara", nullptr, &type, reinterpret_cast<BYTE*>(data), &size))
+        return L"(no value)";
+    if (type != REG_SZ || size != (wcslen(data) + 1) * sizeof(wchar_t)) return L"(not a counted REG_SZ)";
+    return data;
+}
+
+void DeleteRunValue(HKEY root, REGSAM view = 0) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS | view, &key))
+        return;
+    ::RegDeleteValueW(key, L"kolvara");
+    ::RegCloseKey(key);
+}
+
+TEST(Registry, AutostartIsWrittenUnderTheScopesRunKey) {
+    const std::wstring quoted = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
+    DeleteRunValue(HKEY_CURRENT_USER);
+    DeleteRunValue(HKEY_LOCAL_MACHINE);
+
+    RegisterAutostart(InstallScope::CurrentUser);
+    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), quoted);
+    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE), L"(no value)");
+
+    RegisterAutostart(InstallScope::AllUsers);
+    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), quoted) << "the machine's 32-bit view";
+    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
+
+    DeleteRunValue(HKEY_CURRENT_USER);
+    DeleteRunValue(HKEY_LOCAL_MACHINE);
+}
+
+TEST(Registry, AMissingRunKeyGivesTheErrorAndIsNotCreated) {
+    const wchar_t* run = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, run);
+    try {
+        RegisterAutostart(InstallScope::CurrentUser);
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryWriteError& error) {
+        EXPECT_STREQ(error.what(), "Failed to set data for value \"kolvara\"");
+    }
+    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), L"(no key)");
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, run, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    ::RegCloseKey(key);
+}
+
+bool KeyExists(const wchar_t* path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key)) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+void CreateKey(const wchar_t* path) {
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    ::RegSetValueExW(key, L"idioma", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"es"), 6);
+    ::RegCloseKey(key);
+}
+
+TEST(Registry, SettingsGoOnlyWhenTheyHaveNoSubkeysAndTheMachineValueStays) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia");
+    DeleteUserSettings();  // nothing there: nothing happens
+
+    CreateKey(L"SOFTWARE\\Zentrovia\\Kolvara Plus");
+    RegisterAutostart(InstallScope::CurrentUser);
+    RegisterAutostart(InstallScope::AllUsers);
+    DeleteUserSettings();
+    EXPECT_FALSE(KeyExists(L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
+    EXPECT_TRUE(KeyExists(L"SOFTWARE\\Zentrovia")) << "the maker's key stays";
+    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), L"(no value)");
+    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+
+    CreateKey(L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas");
+    DeleteUserSettings();
+    EXPECT_TRUE(KeyExists(L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas")) << "a key with subkeys stays whole";
+
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia");
+    DeleteRunValue(HKEY_LOCAL_MACHINE);
+}
+
+TEST(WebPage, TheAddressReachesTheBrowserAndAnEmptyOneOpensNothing) {
+    ::DeleteFileW(g_pagesLog.c_str());
+    EXPECT_FALSE(OpenWebPage(""));
+    EXPECT_TRUE(OpenWebPage("https://www.zentrovia.com/kolvara/?desde=prueba"));
+    std::string pages = WaitForText(g_pagesLog, "desde=prueba");
+    EXPECT_EQ(pages, "https://www.zentrovia.com/kolvara/?desde=prueba\n");
+}
+
+TEST(Product, LaunchProductStartsTheProgramAtTheProductPath) {
+    testing::RemoveMakerFolder();
+    testing::CreateProductFolder();
+    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), L"C:\\Zentrovia\\Kolvara\\kolvara.exe", FALSE));
+    std::wstring log = AnsiToWide(FreshFolder("launch") + "\\started.log");
+    ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
+    LaunchProduct(nullptr);
+    std::string line = WaitForText(log, "kolvara.exe");
+    ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
+    KillProcessesByName("kolvara.exe");
+    ::Sleep(300);
+    testing::RemoveMakerFolder();
+    EXPECT_NE(line.find("\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""), std::string::npos) << line;
+}
+
+// ---- Folders -----------------------------------------------------------------------
+
+const std::string kLinks = "C:\\kolvara-links";  // made from the Linux side
+
+TEST(Folders, FolderExistsTellsFoldersFromEverythingElse) {
+    std::string folder = FreshFolder("exists");
+    testing::WriteFileBytes(folder + "\\file.txt", {});
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {folder, true},
+        {folder + "\\file.txt", false},
+        {folder + "\\missing", false},
+        {"Q:\\nowhere", false},
+        {kLinks + "\\to-outside", true},   // a link to a folder counts
+        {kLinks + "\\dangling", false},    // one whose target is gone does not
+    };
+    for (const Case& c : cases) EXPECT_EQ(FolderExists(c.path), c.exists) << c.path;
+}
+
+TEST(Folders, CreateFolderMakesOneLevelOnly) {
+    std::string folder = FreshFolder("create");
+    EXPECT_TRUE(CreateFolder(folder + "\\uno"));
+    EXPECT_FALSE(CreateFolder(folder + "\\uno")) << "an existing folder gives no";
+    EXPECT_FALSE(CreateFolder(folder + "\\falta\\dos")) << "a missing parent gives no";
+    EXPECT_FALSE(Exists(folder + "\\falta"));
+}
+
+TEST(Folders, DeleteFolderTreeTakesHiddenSystemFilesAndNestedFolders) {
+    std::string tree = FreshFolder("tree") + "\\Kolvara";
+    ASSERT_TRUE(CreateFolder(tree));
+    ASSERT_TRUE(CreateFolder(tree + "\\Tools"));
+    ASSERT_TRUE(CreateFolder(tree + "\\Tools\\vacio"));
+    for (const char* name : {"\\kolvara.exe", "\\oculto.dat", "\\sistema.dat", "\\Tools\\hushbox.exe"})
+        testing::WriteFileBytes(tree + name, {std::byte{1}});
+    ::SetFileAttributesW(AnsiToWide(tree + "\\oculto.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(AnsiToWide(tree + "\\sistema.dat").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(DeleteFolderTree(tree));
+    EXPECT_FALSE(Exists(tree));
+}
+
+TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
+    std::string tree = FreshFolder("readonly") + "\\Kolvara";
+    ASSERT_TRUE(CreateFolder(tree));
+    for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt", "\\e.txt"})
+        testing::WriteFileBytes(tree + name, {std::byte{1}});
+    ::SetFileAttributesW(AnsiToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    // The order in which the file system lists the entries decides what goes.
+    std::vector<std::string> listed;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileW(AnsiToWide(tree + "\\*").c_str(), &entry);
+    do {
+        std::string name = WideToUtf8(entry.cFileName);
+        if (name != "." && name != "..") listed.push_back(name);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+
+    EXPECT_FALSE(DeleteFolderTree(tree));
+    bool reached = false;
+    for (const std::string& name : listed) {
+        reached = reached || name == "c.txt";
+        EXPECT_EQ(Exists(tree + "\\" + name), reached) << name << " in listing order " << ::testing::PrintToString(listed);
+    }
+    ::SetFileAttributesW(AnsiToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Folders, ALinkInsideTheTreeStopsTheDeletionAndItsTargetSurvives) {
+    EXPECT_FALSE(DeleteFolderTree(kLinks + "\\tree"));
+    EXPECT_TRUE(Exists(kLinks + "\\outside\\keep.txt"));
+    EXPECT_TRUE(Exists(kLinks + "\\outside"));
+}
+
+// ---- Waiting -----------------------------------------------------------------------
+
+TEST(Waiting, ElapsedTimeIsRightAcrossTheHighBitAndTheWrap) {
+    struct Case {
+        std::uint32_t start, now;
+        std::int32_t ms;
+        bool over;
+    };
+    const Case cases[] = {
+        {0, 1999, 2000, false},
+        {0, 2000, 2000, true},
+        {0x80000000u, 0x80000000u + 1999, 2000, false},
+        {0x80000000u, 0x80000000u + 2000, 2000, true},
+        {0xFFFFFF00u, 0x000006CFu, 2000, false},  // 1999 ms, across the wrap
+        {0xFFFFFF00u, 0x000006D0u, 2000, true},   // 2000 ms
+        {0x12345678u, 0x12345678u, 0, true},
+        {0x12345678u, 0x12345678u, -5, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaitIsOver(c.start, c.now, c.ms), c.over) << std::hex << c.start << " " << c.now << " " << std::dec << c.ms;
+}
+
+// A tick counter under the test's control: each reading is 100 ms later than the
+// last. It posts a message too, so that the wait never sleeps on real time.
+std::uint32_t g_tick = 0;
+int g_readings = 0;
+std::uint32_t FakeTicks() {
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
+    ++g_readings;
+    return std::exchange(g_tick, g_tick + 100);
+}
+
+TEST(Waiting, AZeroWaitServesTheQueueOnceAndALongOneUntilTheTimeIsUp) {
+    struct Case {
+        std::uint32_t start;
+        std::int32_t ms;
+        int readings;  // the start, then one after each pass over the queue
+    };
+    const Case cases[] = {{0, 0, 2}, {0, -1, 2}, {0x80000000u, 2000, 21}, {0xFFFFFC18u, 2000, 21}};
+    for (const Case& c : cases) {
+        g_tick = c.start;
+        g_readings = 0;
+        WaitWithMessages(c.ms, FakeTicks);
+        EXPECT_EQ(g_readings, c.readings) << std::hex << c.start << std::dec << " " << c.ms;
+    }
+    ProcessPendingMessages();
+}
+
+int g_served = 0;
+LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) ++g_served;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = CountingProcedure;
+    cls.hInstance = ::GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"KolvaraWaitTest";
+    ::RegisterClassW(&cls);
+    HWND window = ::CreateWindowW(L"KolvaraWaitTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    // A message that arrives while the wait sleeps is served then, not after it.
+    std::thread poster([window] {
+        ::Sleep(100);
+        ::PostMessageW(window, WM_APP, 0, 0);
+    });
+    ULONGLONG start = ::GetTickCount64();
+    WaitWithMessages(400);
+    ULONGLONG elapsed = ::GetTickCount64() - start;
+    poster.join();
+    EXPECT_EQ(g_served, 1);
+    EXPECT_GE(elapsed, 400u);
+
+    ::PostQuitMessage(7);
+    WaitWithMessages(50);
+    MSG message{};
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "WM_QUIT must survive the wait";
+    EXPECT_EQ(message.wParam, 7u);
+    ::DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace kolvara
+
+int main(int argc, char** argv) {
+    if (int code = kolvara::ReportElevationIfAsked(argc, argv); code >= 0) return code;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        fprintf(stderr, "usage: system_tests <stand-in program> <browser log>\n");
+        return 2;
+    }
+    kolvara::g_sample = kolvara::testing::WindowsPath(argv[1]);
+    kolvara::g_pagesLog = kolvara::testing::WindowsPath(argv[2]);
+    return RUN_ALL_TESTS();
+}
