@@ -1,6 +1,7 @@
 #pragma once
 // The main window and its controls as data: what the window is built from.
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -26,9 +27,10 @@ struct ControlDescription {
     std::string_view parent;  // empty: the window itself
     int left, top;
     int width, height;        // 0 × 0: sized to its text or picture
-    std::string_view text;    // UTF-8; for a picture, which picture
+    std::string_view text;    // UTF-8; for a picture, the name of its resource
     int tabOrder = 0;         // windowed controls that take part in Tab, from 1
     ControlAction action = ControlAction::None;
+    std::array<int, 3> textHeights{};  // action buttons: the caption's height when normal, hovered, clicked
 };
 
 struct FormDescription {

@@ -23,6 +23,7 @@ struct MainWindow::ControlState {
     std::wstring text;
     bool hover = false;
     bool pressed = false;
+    Picture picture;
 
     ControlKind kind() const { return description->kind; }
 };
@@ -80,16 +81,6 @@ UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool un
     return UniqueGdiObject(::CreateFontIndirectW(&font));
 }
 
-void FillVertical(HDC dc, RECT rect, COLORREF top, COLORREF bottom) {
-    TRIVERTEX vertices[2] = {
-        {rect.left, rect.top, static_cast<COLOR16>(GetRValue(top) << 8), static_cast<COLOR16>(GetGValue(top) << 8),
-         static_cast<COLOR16>(GetBValue(top) << 8), 0xFF00},
-        {rect.right, rect.bottom, static_cast<COLOR16>(GetRValue(bottom) << 8),
-         static_cast<COLOR16>(GetGValue(bottom) << 8), static_cast<COLOR16>(GetBValue(bottom) << 8), 0xFF00}};
-    GRADIENT_RECT piece{0, 1};
-    ::GdiGradientFill(dc, vertices, 2, &piece, 1, GRADIENT_FILL_RECT_V);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Application& app, const FormDescription& description) : app_(app) {
@@ -99,8 +90,8 @@ MainWindow::MainWindow(Application& app, const FormDescription& description) : a
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    baseFont_ = metrics.lfMessageFont;
     font_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, 0, false);
-    boldFont_ = MakeFont(metrics.lfMessageFont, FW_BOLD, 0, false);
     linkFont_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, kLinkTextHeight, true);
 
     // A fixed dialog frame with the close box only.
@@ -128,6 +119,7 @@ void MainWindow::CreateControls(const FormDescription& description) {
         control->parent = d.parent.empty() ? nullptr : Find(d.parent);
         control->text = Utf8ToWide(d.text);
         control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
+        if (d.kind == ControlKind::Picture) control->picture = Picture::FromResource(Utf8ToWide(d.text).c_str());
         HWND parentWindow = control->parent ? control->parent->window : window_;
 
         const wchar_t* cls = kDrawnClass;
@@ -311,7 +303,7 @@ void MainWindow::Click(const ControlState& control) {
     }
 }
 
-void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) const {
+void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) {
     RECT all{0, 0, size.cx, size.cy};
     HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     ::FillRect(dc, &all, white);
@@ -327,27 +319,14 @@ void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE
     }
 }
 
-void MainWindow::PaintControl(const ControlState& control, HDC dc) const {
+void MainWindow::PaintControl(const ControlState& control, HDC dc) {
     RECT box{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
     bool enabled = ::IsWindowEnabled(control.window);
     ::SetBkMode(dc, TRANSPARENT);
     switch (control.kind()) {
         case ControlKind::Picture:
-            if (control.description->text == "banner") {
-                FillVertical(dc, box, RGB(0x2A, 0x6F, 0xD6), RGB(0x0B, 0x2F, 0x6B));
-                ::SelectObject(dc, boldFont_.get());
-                ::SetTextColor(dc, kWhite);
-                RECT title{43, 150, 553, 200};
-                ::DrawTextW(dc, L"Kolvara 9.3", -1, &title, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
-            } else {
-                HBRUSH blue = ::CreateSolidBrush(RGB(0x1F, 0x5F, 0xC8));
-                HGDIOBJ oldBrush = ::SelectObject(dc, blue);
-                HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-                ::Ellipse(dc, 0, 0, box.right + 1, box.bottom + 1);
-                ::SelectObject(dc, oldPen);
-                ::SelectObject(dc, oldBrush);
-                ::DeleteObject(blue);
-            }
+            // At natural size from the top-left corner, cut to the control.
+            control.picture.Draw(dc, 0, 0);
             break;
         case ControlKind::Label:
         case ControlKind::LinkLabel: {
@@ -358,25 +337,24 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) const {
             break;
         }
         case ControlKind::ActionButton: {
-            COLORREF top = enabled ? (control.hover ? RGB(0xCC, 0xE5, 0xFC) : RGB(0xFF, 0xFF, 0xFF))
-                                   : RGB(0xE0, 0xE0, 0xE0);
-            COLORREF bottom = enabled ? (control.hover ? RGB(0x8F, 0xCA, 0xFB) : RGB(0xD2, 0xE6, 0xEF))
-                                      : RGB(0xC8, 0xC8, 0xC8);
-            HRGN face = ::CreateRoundRectRgn(0, 0, box.right + 1, box.bottom + 1, 23, 23);
-            ::SelectClipRgn(dc, face);
-            ::OffsetClipRgn(dc, 0, 0);
-            FillVertical(dc, box, top, bottom);
-            HBRUSH border = ::GetSysColorBrush(COLOR_MENUHILIGHT);
-            ::FrameRgn(dc, face, border, 3, 3);
-            ::DeleteObject(face);
-            ::SelectObject(dc, boldFont_.get());
-            ::SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(0x80, 0x80, 0x80));
-            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            ButtonState state = !enabled ? ButtonState::Normal
+                                : control.pressed ? ButtonState::Clicked
+                                : control.hover   ? ButtonState::Hover
+                                                  : ButtonState::Normal;
+            int height = control.description->textHeights[static_cast<size_t>(state)];
+            PaintActionButton(dc, {box.right, box.bottom}, state, enabled, control.text, CaptionFont(height));
             break;
         }
         default:
             break;
     }
+}
+
+HFONT MainWindow::CaptionFont(int height) {
+    for (auto& [size, font] : captionFonts_)
+        if (size == height) return static_cast<HFONT>(font.get());
+    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false));
+    return static_cast<HFONT>(captionFonts_.back().second.get());
 }
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

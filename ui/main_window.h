@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/install_environment.h"
+#include "action_button.h"
 #include "form_description.h"
+#include "pictures.h"
 #include "system/win_handles.h"
 
 namespace kolvara {
@@ -58,15 +60,19 @@ private:
 
     void CreateControls(const FormDescription& description);
     void FitToText(ControlState& control);
-    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) const;
-    void PaintControl(const ControlState& control, HDC dc) const;
+    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
+    void PaintControl(const ControlState& control, HDC dc);
     void Click(const ControlState& control);
     ControlState* Find(std::string_view name) const;
+
+    HFONT CaptionFont(int height);
 
     Application& app_;
     HWND window_ = nullptr;
     std::vector<std::unique_ptr<ControlState>> controls_;
-    UniqueGdiObject font_, boldFont_, linkFont_;
+    UniqueGdiObject font_, linkFont_;
+    LOGFONTW baseFont_{};
+    std::vector<std::pair<int, UniqueGdiObject>> captionFonts_;  // by character height
     bool keptHidden_ = false;
     bool isMainWindow_ = false;
 };
