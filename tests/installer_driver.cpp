@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "ui/form_description.h"
+
 namespace kolvara::testing {
 
 std::wstring WindowsPath(const std::string& path) {
@@ -49,6 +51,18 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
         return FALSE;
     }
     return TRUE;
+}
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ControlSearch*>(context);
+    if (::GetDlgCtrlID(window) != search->id) return TRUE;
+    search->found = window;
+    return FALSE;
 }
 
 BOOL CALLBACK CollectText(HWND window, LPARAM context) {
@@ -98,6 +112,12 @@ DWORD InstallerProcess::WaitForExit(DWORD timeoutMs) const {
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(info_.hProcess, &code);
     return code;
+}
+
+HWND FindControl(HWND form, const char* name) {
+    ControlSearch search{ControlId(name), nullptr};
+    ::EnumChildWindows(form, MatchId, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 std::wstring WindowText(HWND window) {

@@ -29,6 +29,9 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// A control of the installer's window, by its name in the window description.
+HWND FindControl(HWND form, const char* name);
+
 std::wstring WindowText(HWND window);
 // The texts of every child window, in the order the system lists them.
 std::vector<std::wstring> ChildTexts(HWND window);

@@ -6,30 +6,11 @@
 #include <commctrl.h>
 
 #include "installer_driver.h"
-#include "ui/form_description.h"
 
 namespace kolvara::testing {
 namespace {
 
 std::wstring g_installer;
-
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchId(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<ControlSearch*>(context);
-    if (::GetDlgCtrlID(window) != search->id) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND FindControl(HWND form, const char* name) {
-    ControlSearch search{ControlId(name), nullptr};
-    ::EnumChildWindows(form, MatchId, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 struct WindowCase {
     const char* name;

@@ -394,6 +394,8 @@ LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wP
 
 LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam) {
     bool clickable = control.description->action != ControlAction::None;
+    // A disabled control ignores the mouse, also clicks that were posted to it.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !::IsWindowEnabled(control.window)) return 0;
     switch (message) {
         case WM_NCHITTEST:
             // Plain labels and the banner let the mouse through to what lies beneath.

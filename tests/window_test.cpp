@@ -1,0 +1,497 @@
+// The main window of the real installer, driven under Wine and Xvfb: its layout, its
+// looks on screen, and every path a person can take through it.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "installer_driver.h"
+#include "system/process_control.h"
+#include "system/text.h"
+#include "test_files.h"
+#include "ui/action_button.h"
+#include "ui/pictures.h"
+
+namespace kolvara::testing {
+namespace {
+
+std::wstring g_installer;
+std::string g_bannerFile;     // the committed banner picture, from the Linux side
+std::wstring g_artifacts;     // where screenshots are kept
+std::wstring g_pagesLog;
+std::wstring g_sample;        // a stand-in program
+
+// ---- Screen pixels -----------------------------------------------------------------
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+
+    COLORREF At(int x, int y) const {
+        std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+    // A 24-bit BMP: the fourth byte of a screen pixel means nothing and must not be
+    // read as transparency by a viewer.
+    void Save(const std::wstring& name) const {
+        int stride = (width * 3 + 3) & ~3;
+        BITMAPFILEHEADER file{};
+        BITMAPINFOHEADER info{};
+        info.biSize = sizeof(info);
+        info.biWidth = width;
+        info.biHeight = -height;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(file) + sizeof(info);
+        file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
+        std::ofstream out(WideToAnsi(g_artifacts + L"\\" + name + L".bmp"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+        out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+        std::vector<char> row(static_cast<size_t>(stride));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+                row[x * 3] = static_cast<char>(p & 0xFF);
+                row[x * 3 + 1] = static_cast<char>((p >> 8) & 0xFF);
+                row[x * 3 + 2] = static_cast<char>((p >> 16) & 0xFF);
+            }
+            out.write(row.data(), stride);
+        }
+    }
+};
+
+// What the display shows of the window's client area.
+Shot Capture(HWND form) {
+    // Without a window manager nothing repaints what a closed dialog uncovered.
+    ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::Sleep(400);  // let the window finish painting
+    RECT client;
+    ::GetClientRect(form, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(form, &origin);
+    Shot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    std::memcpy(shot.pixels.data(), bits, shot.pixels.size() * 4);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+std::string Hex(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+::testing::AssertionResult Near(COLORREF found, COLORREF expected, int tolerance, const char* where) {
+    int dr = std::abs(GetRValue(found) - GetRValue(expected));
+    int dg = std::abs(GetGValue(found) - GetGValue(expected));
+    int db = std::abs(GetBValue(found) - GetBValue(expected));
+    if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << where << ": found " << Hex(found) << ", expected " << Hex(expected)
+                                         << " (tolerance " << tolerance << ")";
+}
+
+COLORREF Lerp(COLORREF from, COLORREF to, double t) {
+    auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+               mix(GetBValue(from), GetBValue(to)));
+}
+
+// Where a control lies in the window's client area.
+RECT InForm(HWND form, HWND control) {
+    RECT rect;
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The bands of a button as its looks table gives them, probed inside the border and
+// the light line and away from the caption: near the top and bottom edges in the
+// middle, and at the rounded ends around the boundary between the bands.
+void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* name) {
+    const ButtonLook& look = kButtonLooks[static_cast<size_t>(state)];
+    int height = button.bottom - button.top;
+    int boundary = height * look.gradient1EndPercent / 100;
+    int middle = (button.left + button.right) / 2, end = button.left + 6;
+    struct Probe {
+        int x, row;
+        COLORREF expected;
+        const char* what;
+    } probes[] = {
+        {middle, 5, Lerp(look.upperStart, look.upperEnd, 5.0 / (boundary - 1)), "upper band top"},
+        {end, boundary - 1, look.upperEnd, "upper band bottom"},
+        {end, boundary, look.lowerStart, "lower band top"},
+        {middle, height - 6, Lerp(look.lowerStart, look.lowerEnd, (height - 6.0 - boundary) / (height - boundary - 1)),
+         "lower band bottom"},
+    };
+    for (const Probe& p : probes) {
+        std::string where = std::string(name) + " " + p.what;
+        EXPECT_TRUE(Near(shot.At(p.x, button.top + p.row), p.expected, 6, where.c_str()));
+    }
+    std::string border = std::string(name) + " border";
+    EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 1), ::GetSysColor(COLOR_MENUHILIGHT), 6,
+                     border.c_str()));
+    std::string corner = std::string(name) + " corner";
+    EXPECT_TRUE(Near(shot.At(button.left + 1, button.top + 1), RGB(255, 255, 255), 2, corner.c_str()));
+    EXPECT_TRUE(Near(shot.At(button.right - 2, button.bottom - 2), RGB(255, 255, 255), 2, corner.c_str()));
+}
+
+// ---- Machine state -----------------------------------------------------------------
+
+void ResetMachine() {
+    KillProcessesByName("kolvara.exe");
+    ::Sleep(200);
+    RemoveMakerFolder();
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY run = nullptr;
+        if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &run) ==
+            ERROR_SUCCESS) {
+            ::RegDeleteValueW(run, L"kolvara");
+            ::RegCloseKey(run);
+        }
+    }
+    ::DeleteFileW(g_pagesLog.c_str());
+}
+
+bool ProgramFilesWritten() {
+    for (const wchar_t* file : {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
+                                L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"})
+        if (::GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES) return false;
+    return true;
+}
+
+// A click as the drawn controls receive it.
+void Click(HWND control) {
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
+    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+}
+
+std::string PagesOpened(DWORD waitMs) {
+    std::string text;
+    DWORD start = ::GetTickCount();
+    do {
+        std::ifstream in(WideToAnsi(g_pagesLog));
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        if (!text.empty()) break;
+        ::Sleep(50);
+    } while (::GetTickCount() - start < waitMs);
+    return text;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { ResetMachine(); }
+    void TearDown() override { ResetMachine(); }
+
+    HWND Open(bool productInstalled) {
+        if (productInstalled) CreateProductFolder();
+        installer_ = std::make_unique<InstallerProcess>(g_installer, L"");
+        HWND form = installer_->WaitForWindow(L"TForm1");
+        if (!form) ADD_FAILURE() << "no window appeared";
+        return form;
+    }
+
+    std::unique_ptr<InstallerProcess> installer_;
+};
+
+// ---- Layout --------------------------------------------------------------------------
+
+TEST_F(Window, ControlsLieWhereTheDescriptionPutsThem) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    struct Expected {
+        const char* name;
+        const char* parent;
+        RECT rect;  // in the parent; right and bottom of 0 where the control is sized to its text
+    };
+    const Expected controls[] = {
+        {"Image1", "Page1", {-43, -32, 538, 232}},
+        {"Label6", "Page1", {8, 248, 0, 0}},
+        {"RadioButton_all", "Page1", {8, 272, 0, 0}},
+        {"RadioButton_actual", "Page1", {8, 296, 0, 0}},
+        {"Notebook2", "Page1", {144, 232, 368, 350}},
+        {"Page_instalar", "Notebook2", {0, 0, 224, 118}},
+        {"BCButton1", "Page_instalar", {10, 24, 211, 72}},
+        {"Page_actualizar", "Notebook2", {0, 0, 224, 118}},
+        {"BCButton2", "Page_actualizar", {8, 8, 217, 56}},
+        {"BCButton3", "Page_actualizar", {8, 62, 217, 110}},
+        {"Image2", "Page1", {16, 16, 48, 48}},
+        {"Label7", "Page1", {56, 31, 0, 0}},
+        {"ProgressBar1", "Page1", {187, 208, 323, 224}},
+        {"Label8", "Page1", {56, 14, 0, 0}},
+    };
+    for (const Expected& c : controls) {
+        HWND control = FindControl(form, c.name), parent = FindControl(form, c.parent);
+        ASSERT_NE(control, nullptr) << c.name;
+        ASSERT_EQ(::GetParent(control), parent) << c.name << " lies in " << c.parent;
+        RECT rect;
+        ::GetWindowRect(control, &rect);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, c.rect.left) << c.name;
+        EXPECT_EQ(rect.top, c.rect.top) << c.name;
+        if (c.rect.right) {
+            EXPECT_EQ(rect.right, c.rect.right) << c.name;
+            EXPECT_EQ(rect.bottom, c.rect.bottom) << c.name;
+        } else {
+            EXPECT_GT(rect.right - rect.left, 0) << c.name << " is sized to its text";
+        }
+    }
+    EXPECT_EQ(InForm(form, FindControl(form, "Page1")).right, 510);
+    EXPECT_EQ(Narrow(WindowText(FindControl(form, "Label7"))), "www.zentrovia.com/kolvara");
+    EXPECT_EQ(Narrow(WindowText(FindControl(form, "Label8"))), "www.zentrovia.com");
+}
+
+TEST_F(Window, HasAFixedDialogFrameAndIsCentred) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    LONG style = ::GetWindowLongW(form, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_TRUE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+    RECT frame;
+    ::GetWindowRect(form, &frame);
+    int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_LE(std::abs((frame.left + frame.right) / 2 - screenW / 2), 1);
+    EXPECT_LE(std::abs((frame.top + frame.bottom) / 2 - screenH / 2), 1);
+}
+
+TEST_F(Window, OnlyTheRadioButtonsTakeFocusAndUsuarioActualComesFirst) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    HWND actual = FindControl(form, "RadioButton_actual"), all = FindControl(form, "RadioButton_all");
+    // The dialog manager tabs through the children in their z-order, topmost first.
+    std::vector<HWND> windowed;
+    for (HWND child = ::GetWindow(FindControl(form, "Page1"), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[64] = {};
+        ::GetClassNameW(child, cls, 64);
+        if (std::wstring(cls) != L"TKolvaraDrawnControl") windowed.push_back(child);
+    }
+    EXPECT_EQ(windowed, (std::vector<HWND>{actual, all, FindControl(form, "Notebook2"), FindControl(form, "ProgressBar1")}))
+        << "windowed controls in tab order, above the drawn ones";
+    // The system keeps the tab stop of a radio group on its checked button.
+    EXPECT_TRUE(::GetWindowLongW(all, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(::GetNextDlgTabItem(form, actual, FALSE), all);
+    for (const char* name : {"BCButton1", "BCButton2", "BCButton3", "Label6", "Label7", "Label8", "Image1", "Image2",
+                             "Notebook2", "ProgressBar1"})
+        EXPECT_FALSE(::GetWindowLongW(FindControl(form, name), GWL_STYLE) & WS_TABSTOP) << name;
+}
+
+// ---- Looks -----------------------------------------------------------------------
+
+TEST_F(Window, LooksAsDrawnInNormalAndHoverStates) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::SetCursorPos(0, 0);
+    Shot shot = Capture(form);
+    shot.Save(L"window");
+
+    // The banner at natural size from (-43, -32): page pixel (x, y) is picture pixel (x + 43, y + 32).
+    std::ifstream in(g_bannerFile, std::ios::binary);
+    std::vector<char> png((std::istreambuf_iterator<char>(in)), {});
+    DecodedImage banner = DecodePng({reinterpret_cast<const std::byte*>(png.data()), png.size()});
+    ASSERT_EQ(banner.width, 597);
+    for (POINT p : {POINT{300, 2}, POINT{480, 100}, POINT{20, 200}, POINT{505, 229}}) {
+        std::uint32_t b = banner.pixels[static_cast<size_t>(p.y + 32) * banner.width + p.x + 43];
+        COLORREF expected = RGB((b >> 16) & 0xFF, (b >> 8) & 0xFF, b & 0xFF);
+        std::string where = "banner at " + std::to_string(p.x) + "," + std::to_string(p.y);
+        EXPECT_TRUE(Near(shot.At(p.x, p.y), expected, 3, where.c_str()));
+    }
+    EXPECT_TRUE(Near(shot.At(450, 300), RGB(255, 255, 255), 0, "the white page"));
+    EXPECT_TRUE(Near(shot.At(100, 340), RGB(255, 255, 255), 0, "the white page"));
+
+    RECT button = InForm(form, FindControl(form, "BCButton1"));
+    ExpectBands(shot, button, ButtonState::Normal, "BCButton1 normal");
+
+    // The pointer over the button turns on its hover look.
+    POINT centre{(button.left + button.right) / 2, button.bottom - 8};
+    ::ClientToScreen(form, &centre);
+    ::SetCursorPos(centre.x, centre.y);
+    Shot hover = Capture(form);
+    hover.Save(L"window-hover");
+    ExpectBands(hover, button, ButtonState::Hover, "BCButton1 hover");
+
+    ::SetCursorPos(0, 0);
+    Shot left = Capture(form);
+    ExpectBands(left, button, ButtonState::Normal, "BCButton1 after the pointer left");
+}
+
+TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
+    // The tools folder is missing, so the update stops at its last program file.
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    Shot before = Capture(form);
+    ExpectBands(before, InForm(form, FindControl(form, "BCButton2")), ButtonState::Normal, "BCButton2");
+    ExpectBands(before, InForm(form, FindControl(form, "BCButton3")), ButtonState::Normal, "BCButton3");
+
+    Click(FindControl(form, "BCButton2"));
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr) << "no error prompt";
+    EXPECT_TRUE(ChildTextContains(prompt, L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": "))
+        << ::testing::PrintToString(ChildTexts(prompt));
+    PressButton(prompt, IDOK);  // back to the window
+
+    for (const char* name : {"BCButton1", "BCButton2", "BCButton3"})
+        EXPECT_FALSE(::IsWindowEnabled(FindControl(form, name))) << name;
+    HWND bar = FindControl(form, "ProgressBar1");
+    EXPECT_TRUE(::IsWindowVisible(bar));
+    EXPECT_TRUE(::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE);
+
+    Shot after = Capture(form);
+    after.Save(L"window-failed");
+    for (const char* name : {"BCButton2", "BCButton3"}) {
+        RECT r = InForm(form, FindControl(form, name));
+        // The lower band's end colour, #D2E6EF, turned to its grey.
+        EXPECT_TRUE(Near(after.At((r.left + r.right) / 2, r.bottom - 6), RGB(0xE0, 0xE0, 0xE0), 6, name));
+        int dark = 0;
+        for (int y = r.top; y < r.bottom; y += 3)
+            for (int x = r.left; x < r.right; x += 7) {
+                COLORREF c = after.At(x, y);
+                ASSERT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c))
+                    << name << " is not grey at " << x << "," << y << ": " << Hex(c);
+                dark += GetRValue(c) < 0x60;
+            }
+        EXPECT_GT(dark, 10) << name << ": its caption is not drawn";
+    }
+    // A disabled button ignores clicks; the links still answer.
+    Click(FindControl(form, "BCButton2"));
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 800), nullptr) << "a second update started";
+    Click(FindControl(form, "Label8"));
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// ---- Paths through the window --------------------------------------------------------
+
+struct PathCase {
+    const char* name;
+    bool productInstalled;
+    const char* radio;   // clicked first, or nullptr
+    const char* button;
+    bool autostartForUser;
+    bool productRunning;  // the update's stop phase then keeps it busy for 2 s
+};
+
+class WindowPath : public Window, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
+    const PathCase& c = GetParam();
+    HWND form = Open(c.productInstalled);
+    ASSERT_NE(form, nullptr);
+    if (c.productInstalled) ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\Tools", nullptr);
+    PROCESS_INFORMATION product{};
+    if (c.productRunning) {
+        ASSERT_TRUE(::CopyFileW(g_sample.c_str(), L"C:\\Zentrovia\\Kolvara\\kolvara.exe", FALSE));
+        STARTUPINFOW startup{sizeof(startup)};
+        wchar_t commandLine[] = L"kolvara.exe";
+        ASSERT_TRUE(::CreateProcessW(L"C:\\Zentrovia\\Kolvara\\kolvara.exe", commandLine, nullptr, nullptr, FALSE,
+                                     0, nullptr, nullptr, &startup, &product));
+        ::WaitForInputIdle(product.hProcess, 10000);
+    }
+    if (c.radio) ::PostMessageW(FindControl(form, c.radio), BM_CLICK, 0, 0);
+    ::Sleep(200);
+    Click(FindControl(form, c.button));
+
+    // While it works: grey buttons and the running bar, then the bar goes away.
+    HWND bar = FindControl(form, "ProgressBar1");
+    bool sawBusy = false;
+    for (int i = 0; i < 300 && !sawBusy; ++i) {
+        sawBusy = ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
+                  !::IsWindowEnabled(FindControl(form, c.button));
+        if (!sawBusy) ::Sleep(10);
+    }
+    EXPECT_TRUE(sawBusy) << "the running progress bar never showed";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    if (c.productRunning) {
+        EXPECT_EQ(::WaitForSingleObject(product.hProcess, 0), WAIT_OBJECT_0) << "the running product was stopped";
+        ::CloseHandle(product.hProcess);
+        ::CloseHandle(product.hThread);
+    }
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    HKEY run = nullptr;
+    bool userValue = false;
+    if (!::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &run)) {
+        userValue = ::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        ::RegCloseKey(run);
+    }
+    EXPECT_EQ(userValue, c.autostartForUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowPath,
+    ::testing::Values(PathCase{"InstallForTheCurrentUser", false, "RadioButton_actual", "BCButton1", true, false},
+                      PathCase{"NewInstallForTheCurrentUser", true, "RadioButton_actual", "BCButton3", true, false},
+                      PathCase{"UpdateWhateverTheScope", true, nullptr, "BCButton2", false, true}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Window, InstallForAllUsersLeavesTheWorkToASecondCopy) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    Click(FindControl(form, "BCButton1"));  // "Todos los usuarios" is checked from the start
+    EXPECT_EQ(installer_->WaitForExit(10000), 0u);
+    // Under Wine the copy started with "-all" runs elevated and installs in place.
+    DWORD start = ::GetTickCount();
+    while (!ProgramFilesWritten() && ::GetTickCount() - start < 30000) ::Sleep(100);
+    while (IsProcessRunning("KolvaraSetup.exe") && ::GetTickCount() - start < 30000) ::Sleep(100);
+    EXPECT_TRUE(ProgramFilesWritten());
+    HKEY run = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
+                              &run), ERROR_SUCCESS);
+    EXPECT_EQ(::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+        << "the all-users copy writes the machine's Run value";
+    ::RegCloseKey(run);
+}
+
+}  // namespace
+}  // namespace kolvara::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: window_tests <KolvaraSetup.exe> <banner.png> <artifact folder> <browser log> "
+                             "<stand-in program>\n");
+        return 2;
+    }
+    using namespace kolvara::testing;
+    g_installer = WindowsPath(argv[1]);
+    g_bannerFile = std::string("Z:") + argv[2];
+    for (char& c : g_bannerFile)
+        if (c == '/') c = '\\';
+    g_artifacts = WindowsPath(argv[3]);
+    ::CreateDirectoryW(g_artifacts.c_str(), nullptr);
+    g_pagesLog = WindowsPath(argv[4]);
+    g_sample = WindowsPath(argv[5]);
+    return RUN_ALL_TESTS();
+}
