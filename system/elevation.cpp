@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -45,7 +46,8 @@ void RunElevated(HWND owner, std::string_view programPath, std::string_view para
     info.lpFile = file.c_str();  // separate from the parameters: a path with spaces needs no quotes
     info.lpParameters = params.c_str();
     info.nShow = SW_SHOWNORMAL;
-    ::ShellExecuteExA(&info);
+    if (auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExA)>(L"shell32.dll", "ShellExecuteExA"))
+        shellExecuteEx(&info);
 }
 
 std::string OwnProgramPath() {

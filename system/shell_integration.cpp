@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/install_error.h"
+#include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -45,7 +46,8 @@ void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
     link->SetWorkingDirectory(folder.c_str());
 
     char desktop[MAX_PATH + 1] = {};
-    ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    if (auto folderPath = SystemFunction<decltype(&::SHGetSpecialFolderPathA)>(L"shell32.dll", "SHGetSpecialFolderPathA"))
+        folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
     // Without a desktop folder the link would land at the root of the current drive.
     if (desktop[0] == '\0') return;
     std::wstring linkPath = AnsiToWide(std::string(desktop) + std::string(shortcut.linkName));
@@ -74,13 +76,16 @@ void DeleteUserSettings() {
 
 bool OpenWebPage(std::string_view address) {
     if (address.empty()) return false;
-    HINSTANCE result = ::ShellExecuteW(nullptr, nullptr, Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    auto shellExecute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
+    if (!shellExecute) return false;
+    HINSTANCE result = shellExecute(nullptr, nullptr, Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 void LaunchProduct(HWND owner) {
     std::string program(InstallLayout::ProductProgram);
-    ::ShellExecuteA(owner, nullptr, program.c_str(), "", "", SW_SHOWNORMAL);
+    if (auto shellExecute = SystemFunction<decltype(&::ShellExecuteA)>(L"shell32.dll", "ShellExecuteA"))
+        shellExecute(owner, nullptr, program.c_str(), "", "", SW_SHOWNORMAL);
 }
 
 }  // namespace kolvara

@@ -18,12 +18,40 @@ std::wstring WindowsPath(const std::string& path) {
     return wide;
 }
 
-InstallerProcess::InstallerProcess(const std::wstring& program, const std::wstring& arguments) {
+namespace {
+
+// The filtered token of this elevated process, as a primary token for a new process.
+HANDLE LimitedToken() {
+    HANDLE own = nullptr, primary = nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own) &&
+        ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size)) {
+        ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                           &primary);
+        ::CloseHandle(linked.LinkedToken);
+    }
+    if (own) ::CloseHandle(own);
+    if (!primary) throw std::runtime_error("no limited token");
+    return primary;
+}
+
+}  // namespace
+
+InstallerProcess::InstallerProcess(const std::wstring& program, const std::wstring& arguments, Rights rights) {
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{sizeof(startup)};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &info_))
-        throw std::runtime_error("cannot start the installer: error " + std::to_string(::GetLastError()));
+    BOOL started;
+    if (rights == Rights::Limited) {
+        HANDLE token = LimitedToken();
+        started = ::CreateProcessAsUserW(token, program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                         nullptr, nullptr, &startup, &info_);
+        ::CloseHandle(token);
+    } else {
+        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &info_);
+    }
+    if (!started) throw std::runtime_error("cannot start the installer: error " + std::to_string(::GetLastError()));
 }
 
 InstallerProcess::~InstallerProcess() {
@@ -138,6 +166,37 @@ bool ChildTextContains(HWND window, const std::wstring& part) {
     for (const std::wstring& text : ChildTexts(window))
         if (text.find(part) != std::wstring::npos) return true;
     return false;
+}
+
+namespace {
+
+struct DialogSearch {
+    const std::wstring* part;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<DialogSearch*>(context);
+    wchar_t cls[16] = {};
+    ::GetClassNameW(window, cls, 16);
+    if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(window) && ChildTextContains(window, *search->part)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindDialogHolding(const std::wstring& part, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    do {
+        DialogSearch search{&part, nullptr};
+        ::EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        ::Sleep(50);
+    } while (::GetTickCount() - start < timeoutMs);
+    return nullptr;
 }
 
 void PressButton(HWND dialog, int id) {

@@ -14,7 +14,9 @@ std::wstring WindowsPath(const std::string& path);
 
 class InstallerProcess {
 public:
-    InstallerProcess(const std::wstring& program, const std::wstring& arguments);
+    enum class Rights { AsCaller, Limited };  // Limited: the caller's linked, non-elevated token
+
+    InstallerProcess(const std::wstring& program, const std::wstring& arguments, Rights rights = Rights::AsCaller);
     ~InstallerProcess();  // ends a copy that is still running
     InstallerProcess(const InstallerProcess&) = delete;
     InstallerProcess& operator=(const InstallerProcess&) = delete;
@@ -28,6 +30,9 @@ public:
 private:
     PROCESS_INFORMATION info_{};
 };
+
+// A visible dialog of any process whose texts hold part, or nullptr.
+HWND FindDialogHolding(const std::wstring& part, DWORD timeoutMs);
 
 // A control of the installer's window, by its name in the window description.
 HWND FindControl(HWND form, const char* name);

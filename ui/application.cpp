@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include "engine/startup.h"
+#include "system/system_library.h"
 #include "system/text.h"
 
 namespace kolvara {
@@ -16,17 +17,17 @@ using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int
 // Only common controls 6 has task dialogs; it is looked up so that the installer
 // still starts where an older version is all there is.
 TaskDialogIndirectFunction TaskDialogFunction() {
-    HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
-    return comctl ? reinterpret_cast<TaskDialogIndirectFunction>(
-                        reinterpret_cast<void*>(::GetProcAddress(comctl, "TaskDialogIndirect")))
-                  : nullptr;
+    return SystemFunction<TaskDialogIndirectFunction>(L"comctl32.dll", "TaskDialogIndirect");
 }
 
 }  // namespace
 
 Application::Application() : oleResult_(::OleInitialize(nullptr)) {
+    // Loaded by name, after start-up has kept the installer's own folder out of the
+    // search: the manifest makes this version 6. It stays loaded for the process.
+    auto init = SystemFunction<decltype(&::InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    ::InitCommonControlsEx(&controls);
+    if (init) init(&controls);
     icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
 }
 

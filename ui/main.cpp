@@ -13,6 +13,7 @@
 #include "form_description.h"
 #include "main_window.h"
 #include "payloads/payload_registry.h"
+#include "system/system_library.h"
 #include "system/text.h"
 #include "system/win_handles.h"
 
@@ -32,7 +33,8 @@ void LoadDllsFromSystemFolderOnly() {
 // The arguments after the program name, as the system splits the command line.
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
-    LPWSTR* split = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    auto splitCommandLine = SystemFunction<decltype(&::CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
+    LPWSTR* split = splitCommandLine ? splitCommandLine(::GetCommandLineW(), &count) : nullptr;
     std::vector<std::string> args;
     for (int i = 1; split && i < count; ++i) args.push_back(WideToUtf8(split[i]));
     ::LocalFree(split);

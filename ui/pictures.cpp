@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "system/system_library.h"
+
 namespace kolvara {
 namespace {
 
@@ -45,17 +47,19 @@ F Entry(HMODULE module, const char* name) {
 
 DecodedImage DecodePng(std::span<const std::byte> png) {
     DecodedImage image;
-    UniqueModule gdiplus(::LoadLibraryExW(L"gdiplus.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (!gdiplus) gdiplus.reset(::LoadLibraryW(L"gdiplus.dll"));  // systems without the search flags
+    // GDI+ decodes PNG through WIC, which it loads on first use; loaded ahead here so
+    // that it comes from the system folder too (Wine searches beside the program then).
+    SystemLibrary(L"windowscodecs.dll");
+    HMODULE gdiplus = SystemLibrary(L"gdiplus.dll");
     if (!gdiplus) return image;
-    auto startup = Entry<Startup>(gdiplus.get(), "GdiplusStartup");
-    auto shutdown = Entry<Shutdown>(gdiplus.get(), "GdiplusShutdown");
-    auto create = Entry<CreateFromStream>(gdiplus.get(), "GdipCreateBitmapFromStream");
-    auto width = Entry<GetDimension>(gdiplus.get(), "GdipGetImageWidth");
-    auto height = Entry<GetDimension>(gdiplus.get(), "GdipGetImageHeight");
-    auto lock = Entry<LockBits>(gdiplus.get(), "GdipBitmapLockBits");
-    auto unlock = Entry<UnlockBits>(gdiplus.get(), "GdipBitmapUnlockBits");
-    auto dispose = Entry<DisposeImage>(gdiplus.get(), "GdipDisposeImage");
+    auto startup = Entry<Startup>(gdiplus, "GdiplusStartup");
+    auto shutdown = Entry<Shutdown>(gdiplus, "GdiplusShutdown");
+    auto create = Entry<CreateFromStream>(gdiplus, "GdipCreateBitmapFromStream");
+    auto width = Entry<GetDimension>(gdiplus, "GdipGetImageWidth");
+    auto height = Entry<GetDimension>(gdiplus, "GdipGetImageHeight");
+    auto lock = Entry<LockBits>(gdiplus, "GdipBitmapLockBits");
+    auto unlock = Entry<UnlockBits>(gdiplus, "GdipBitmapUnlockBits");
+    auto dispose = Entry<DisposeImage>(gdiplus, "GdipDisposeImage");
     if (!startup || !shutdown || !create || !width || !height || !lock || !unlock || !dispose) return image;
 
     ULONG_PTR token = 0;

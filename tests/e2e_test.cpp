@@ -1,0 +1,611 @@
+// The real installer with the stand-in program files, run the ways its users run it
+// in the test prefix, with what a user would find afterwards checked each time.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/install_layout.h"
+#include "installer_driver.h"
+#include "system/process_control.h"
+#include "system/text.h"
+#include "system/win_handles.h"
+#include "test_files.h"
+
+namespace kolvara::testing {
+namespace {
+
+using Rights = InstallerProcess::Rights;
+
+std::wstring g_installer;
+std::string g_unixDriveC;  // the prefix's drive C: as Linux sees it
+std::wstring g_pagesLog;
+std::wstring g_programsLog;
+std::array<std::vector<std::byte>, 4> g_payloads;  // the stand-ins, in the order of the layout's table
+std::wstring g_plantedDll;                         // a DLL that leaves a marker when loaded
+std::wstring g_dllLoader;                          // a program that loads version.dll by name
+
+const std::array<std::string, 4> kProgramFiles = {
+    "C:\\Zentrovia\\Kolvara\\kolvara.exe", "C:\\Zentrovia\\Kolvara\\refresher.exe",
+    "C:\\Zentrovia\\Kolvara\\unsetup.exe", "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kQuotedProduct[] = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
+
+bool Exists(const std::string& path) { return ::GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadText(const std::wstring& path) {
+    std::ifstream in(WideToAnsi(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Waits until a log that programs write on their own time has at least count lines,
+// then a little longer, so that a line too many shows too.
+std::vector<std::string> SettledLines(const std::wstring& path, size_t count, DWORD timeoutMs = 15000) {
+    DWORD start = ::GetTickCount();
+    while (Lines(ReadText(path)).size() < count && ::GetTickCount() - start < timeoutMs) ::Sleep(50);
+    ::Sleep(count ? 700 : 1500);
+    return Lines(ReadText(path));
+}
+
+// Runs a command on the Linux side (Wine starts Unix programs too) and waits for it.
+void RunUnix(const std::string& command) {
+    std::string done = "/tmp/kolvara-e2e-" + std::to_string(::GetCurrentProcessId()) + ".done";
+    std::string line = "/bin/sh -c \"" + command + "; touch " + done + "\"";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    std::wstring marker = L"Z:" + AnsiToWide(done);
+    std::replace(marker.begin(), marker.end(), L'/', L'\\');
+    for (int i = 0; i < 300 && ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
+    ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
+}
+
+std::string Unix(const std::string& windowsPath) {  // C:\a\b -> <drive_c>/a/b
+    std::string path = g_unixDriveC + windowsPath.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// ---- Registry ----------------------------------------------------------------------
+
+std::wstring RunValue(HKEY root, REGSAM view = 0) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_READ | view, &key)) return L"(no key)";
+    UniqueKey owner(key);
+    wchar_t data[512] = {};
+    DWORD size = sizeof(data), type = 0;
+    if (::RegQueryValueExW(key, L"kolvara", nullptr, &type, reinterpret_cast<BYTE*>(data), &size)) return L"(none)";
+    return type == REG_SZ ? std::wstring(data) : L"(not REG_SZ)";
+}
+
+void SetRunValue(HKEY root, const std::wstring& data) {
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    ::RegSetValueExW(key, L"kolvara", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * 2));
+    ::RegCloseKey(key);
+}
+
+void DeleteRunValue(HKEY root) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_ALL_ACCESS, &key)) return;
+    ::RegDeleteValueW(key, L"kolvara");
+    ::RegCloseKey(key);
+}
+
+bool KeyExists(HKEY root, const wchar_t* path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path, 0, KEY_READ, &key)) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+// ---- Desktop -----------------------------------------------------------------------
+
+std::string Desktop() {
+    char path[MAX_PATH + 1] = {};
+    ::SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return path;
+}
+
+struct Link {
+    std::string target, folder;
+};
+
+Link ReadLink(const std::string& path) {
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
+        FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ)))
+        return {"(no link)", ""};
+    char target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    return {target, folder};
+}
+
+void ExpectShortcutsIn(const std::string& desktop) {
+    Link product = ReadLink(desktop + "\\Kolvara.lnk"), tool = ReadLink(desktop + "\\Hushbox.lnk");
+    EXPECT_EQ(product.target, "C:\\Zentrovia\\Kolvara\\kolvara.exe") << desktop;
+    EXPECT_EQ(product.folder, "C:\\Zentrovia\\Kolvara\\") << desktop;
+    EXPECT_EQ(tool.target, "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe") << desktop;
+    EXPECT_EQ(tool.folder, "C:\\Zentrovia\\Kolvara\\Tools\\") << desktop;
+}
+
+const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+void SetDesktopFolder(const std::wstring& value) {
+    HKEY key = nullptr;
+    ::RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &key);
+    ::RegSetValueExW(key, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * 2));
+    ::RegCloseKey(key);
+}
+
+// ---- Program files -------------------------------------------------------------------
+
+// Every program file holds its payload byte for byte; a message names the one that does not.
+::testing::AssertionResult ProgramFilesAreThePayloads(std::initializer_list<int> which = {0, 1, 2, 3}) {
+    for (int i : which) {
+        if (!Exists(kProgramFiles[i])) return ::testing::AssertionFailure() << kProgramFiles[i] << " is missing";
+        if (ReadFileBytes(kProgramFiles[i]) != g_payloads[i])
+            return ::testing::AssertionFailure() << kProgramFiles[i] << " differs from its payload";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// An earlier install: the tree with older program files (the stand-ins with a few bytes
+// more, so that they still run and differ from the payloads), and its extras.
+std::vector<std::byte> OldBytes(int i) {
+    std::vector<std::byte> old = g_payloads[i];
+    for (char c : std::string("-old-version-")) old.push_back(std::byte(c));
+    return old;
+}
+
+void MakeEarlierInstall() {
+    CreateProductFolder();
+    ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\Tools", nullptr);
+    for (int i = 0; i < 4; ++i) WriteFileBytes(kProgramFiles[i], OldBytes(i));
+}
+
+std::vector<std::string> ProductFolderEntries() { return ListFolder("C:\\Zentrovia\\Kolvara"); }
+
+// ---- Running programs ----------------------------------------------------------------
+
+class Started {
+public:
+    explicit Started(const std::string& path) {
+        std::wstring program = AnsiToWide(path);
+        std::wstring commandLine = L"\"" + program + L"\"";
+        STARTUPINFOW startup{sizeof(startup)};
+        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &info_))
+            throw std::runtime_error("cannot start " + path);
+        ::WaitForInputIdle(info_.hProcess, 10000);
+    }
+    ~Started() {
+        ::TerminateProcess(info_.hProcess, 99);
+        ::CloseHandle(info_.hProcess);
+        ::CloseHandle(info_.hThread);
+    }
+    bool Ended() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+void StopStandIns() {
+    for (std::string_view name : InstallLayout::StopList) KillProcessesByName(name);
+    for (int i = 0; i < 40; ++i) {
+        bool any = false;
+        for (std::string_view name : InstallLayout::StopList) any = any || IsProcessRunning(name);
+        if (!any) return;
+        ::Sleep(50);
+    }
+}
+
+// ---- The suite -----------------------------------------------------------------------
+
+// The prompt of an error, read and dismissed: its text, and the installer's exit code.
+struct Outcome {
+    DWORD exitCode = STILL_ACTIVE;
+    std::wstring prompt;  // empty when none appeared
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
+    static void TearDownTestSuite() { ::CoUninitialize(); }
+    void SetUp() override { ResetMachine(); }
+    void TearDown() override { ResetMachine(); }
+
+    static void ResetMachine() {
+        StopStandIns();
+        // A page handed to the browser just before is written down on its own time.
+        for (int i = 0; i < 200 && (IsProcessRunning("winebrowser.exe") || IsProcessRunning("xdg-open")); ++i)
+            ::Sleep(50);
+        RunUnix("mountpoint -q '" + Unix("C:\\Zentrovia\\Kolvara") + "' && umount '" + Unix("C:\\Zentrovia\\Kolvara") +
+                "'; true");
+        RemoveMakerFolder();
+        SetDesktopFolder(L"%USERPROFILE%\\Desktop");
+        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(AnsiToWide(Desktop() + name).c_str());
+        DeleteRunValue(HKEY_CURRENT_USER);
+        DeleteRunValue(HKEY_LOCAL_MACHINE);
+        HKEY run = nullptr;
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr);
+        ::RegCloseKey(run);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\KolvaraSetup.exe");
+        ::DeleteFileW(g_pagesLog.c_str());
+        ::DeleteFileW(g_programsLog.c_str());
+    }
+
+    static Outcome Run(const std::wstring& arguments, Rights rights = Rights::AsCaller) {
+        InstallerProcess installer(g_installer, arguments, rights);
+        Outcome outcome;
+        // An unattended run ends by itself, or shows its error prompt first.
+        for (int i = 0; i < 1200 && outcome.exitCode == STILL_ACTIVE; ++i) {
+            if (HWND prompt = installer.WaitForWindow(L"#32770", 0)) {
+                for (const std::wstring& text : ChildTexts(prompt))
+                    if (text.size() > outcome.prompt.size()) outcome.prompt = text;
+                PressButton(prompt, IDOK);
+            }
+            outcome.exitCode = installer.WaitForExit(50);
+        }
+        return outcome;
+    }
+
+    static std::vector<std::string> Pages(size_t expected) { return SettledLines(g_pagesLog, expected); }
+    // The program paths that the stand-ins logged as they started.
+    static std::vector<std::string> ProductStarts(size_t expected) {
+        std::vector<std::string> starts;
+        for (const std::string& line : SettledLines(g_programsLog, expected))
+            if (line.rfind("kolvara.exe ", 0) == 0) starts.push_back(line.substr(line.find(' ', 12) + 1));
+        return starts;
+    }
+};
+
+const std::vector<std::string> kHomePageOnce = {"https://www.zentrovia.com/"};
+const std::vector<std::string> kProductOnce = {"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""};
+
+TEST_F(EndToEnd, SilentInstallOnACleanMachine) {
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\Tools"));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    ExpectShortcutsIn(Desktop());
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(none)");
+    EXPECT_EQ(Pages(1), kHomePageOnce);
+    EXPECT_EQ(ProductStarts(1), kProductOnce);
+}
+
+TEST_F(EndToEnd, SilentInstallReplacesAnEarlierInstallWhileItRuns) {
+    MakeEarlierInstall();
+    ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\datos", nullptr);
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\datos\\extra.txt", {std::byte{1}});
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\Tools\\viejo.dat", {std::byte{2}});
+    HKEY settings = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &settings, nullptr);
+    ::RegCloseKey(settings);
+    SetRunValue(HKEY_CURRENT_USER, L"C:\\viejo\\kolvara.exe");
+    Started product(kProgramFiles[0]), updater(kProgramFiles[1]);
+
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(product.Ended());
+    EXPECT_TRUE(updater.Ended());
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_FALSE(Exists("C:\\Zentrovia\\Kolvara\\datos")) << "the old tree is removed";
+    EXPECT_FALSE(Exists("C:\\Zentrovia\\Kolvara\\Tools\\viejo.dat"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct);
+}
+
+TEST_F(EndToEnd, UpdateStopsTheRunningProgramsAndLeavesEverythingElse) {
+    MakeEarlierInstall();
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\notas.txt", {std::byte{3}});
+    HKEY settings = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &settings, nullptr);
+    ::RegCloseKey(settings);
+    SetRunValue(HKEY_CURRENT_USER, L"C:\\viejo\\kolvara.exe");
+    // The product's update program runs from a temporary folder, as it does when it
+    // starts the installer with -u.
+    std::string temporary = FreshFolder("update-program");
+    WriteFileBytes(temporary + "\\refresher.exe", g_payloads[1]);
+    Started product(kProgramFiles[0]), remover(kProgramFiles[2]), updater(temporary + "\\refresher.exe");
+
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(product.Ended());
+    EXPECT_TRUE(remover.Ended());
+    EXPECT_TRUE(updater.Ended()) << "the update program is stopped wherever it runs from";
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\notas.txt"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"C:\\viejo\\kolvara.exe");
+    EXPECT_EQ(Pages(1), kHomePageOnce);
+}
+
+TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt.rfind(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": ", 0), 0u)
+        << Narrow(outcome.prompt);
+    EXPECT_NE(outcome.prompt.find(L"Press OK to ignore and risk data corruption."), std::wstring::npos);
+    EXPECT_FALSE(Exists("C:\\Zentrovia")) << "nothing is written";
+    EXPECT_EQ(Pages(0), std::vector<std::string>{});
+}
+
+TEST_F(EndToEnd, AllUsersInAnElevatedProcessInstallsInPlace) {
+    SetRunValue(HKEY_CURRENT_USER, kQuotedProduct);
+    Outcome outcome = Run(L"-all");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(none)");
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(none)") << "the per-user value goes";
+}
+
+TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnce) {
+    Outcome first = Run(L"-all", Rights::Limited);
+    EXPECT_EQ(first.exitCode, 0u) << "the first copy ends at once";
+    EXPECT_EQ(first.prompt, L"");
+    // Under Wine the copy started for elevation is limited too: it says so and stops.
+    HWND refusal = FindDialogHolding(L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador",
+                                     20000);
+    ASSERT_NE(refusal, nullptr) << "the relaunched copy showed no message";
+    DWORD copyId = 0;
+    ::GetWindowThreadProcessId(refusal, &copyId);
+    UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+    PressButton(refusal, IDOK);
+    ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(copy.get(), &code);
+    EXPECT_EQ(code, 1u);
+    ::Sleep(1000);
+    EXPECT_FALSE(IsProcessRunning("KolvaraSetup.exe")) << "no further copy is started";
+    EXPECT_FALSE(Exists("C:\\Zentrovia"));
+}
+
+TEST_F(EndToEnd, AllUsersOnWindowsXpInstallsInPlaceWithoutElevation) {
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\KolvaraSetup.exe", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"winxp"), 12);
+    ::RegCloseKey(key);
+    Outcome outcome = Run(L"-all", Rights::Limited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+}
+
+TEST_F(EndToEnd, InstallThenUpdateRunBothInOrder) {
+    Outcome outcome = Run(L"-s -u");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Pages(2), (std::vector<std::string>{"https://www.zentrovia.com/", "https://www.zentrovia.com/"}));
+}
+
+TEST_F(EndToEnd, UpdateBeforeAllUsersInstallsForAllUsersWithoutRelaunch) {
+    MakeEarlierInstall();
+    Outcome outcome = Run(L"-u -all", Rights::Limited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+}
+
+TEST_F(EndToEnd, ArgumentsThatAreNoSwitchShowTheWindowAndInstallNothing) {
+    const std::wstring cases[] = {
+        L"-S", L"/s", L"--all", L"\"-s \"", L"\"\"", std::wstring(30000, L'x'), L"-instalaci\u00F3n", L"-\u00FC",
+    };
+    for (const std::wstring& argument : cases) {
+        InstallerProcess installer(g_installer, argument);
+        HWND form = installer.WaitForWindow(L"TForm1");
+        EXPECT_NE(form, nullptr) << Narrow(argument.substr(0, 40));
+        EXPECT_FALSE(Exists("C:\\Zentrovia")) << Narrow(argument.substr(0, 40));
+        if (form) ::PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(installer.WaitForExit(), 0u) << Narrow(argument.substr(0, 40));
+    }
+}
+
+TEST_F(EndToEnd, AMissingUserRunKeyStopsTheInstallAfterTheShortcuts) {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kRunKey);
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt.rfind(L"Failed to set data for value \"kolvara\".", 0), 0u) << Narrow(outcome.prompt);
+    ExpectShortcutsIn(Desktop());
+    EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "no page is opened";
+    EXPECT_EQ(ProductStarts(0), std::vector<std::string>{}) << "the product is not started";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRunKey)) << "the key is not created";
+}
+
+TEST_F(EndToEnd, ShortcutsLandOnADesktopNamedWithAnAccentedLetter) {
+    const std::wstring accented = L"%USERPROFILE%\\Escritorio \u00E9";
+    wchar_t expanded[MAX_PATH];
+    ::ExpandEnvironmentStringsW(accented.c_str(), expanded, MAX_PATH);
+    ::CreateDirectoryW(expanded, nullptr);
+    SetDesktopFolder(accented);
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    ExpectShortcutsIn(WideToAnsi(expanded));
+    for (const wchar_t* name : {L"\\Kolvara.lnk", L"\\Hushbox.lnk"}) ::DeleteFileW((std::wstring(expanded) + name).c_str());
+    ::RemoveDirectoryW(expanded);
+}
+
+// ---- Faults: nothing lost --------------------------------------------------------------
+
+TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    FileHolder holder(kProgramFiles[2]);  // a program outside the stop list
+    Outcome outcome = Run(L"-u");
+    holder.Release();
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt.rfind(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": ", 0), 0u)
+        << Narrow(outcome.prompt);
+    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
+    EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
+    EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
+    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
+    std::string folder = Unix("C:\\Zentrovia\\Kolvara");
+    RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null; true");
+    RunUnix("mountpoint -q '" + folder + "' && touch '" + folder + "/.small-disk'; true");
+    if (!Exists("C:\\Zentrovia\\Kolvara\\.small-disk"))
+        GTEST_SKIP() << "mounting a small disk is not allowed on this machine";
+    MakeEarlierInstall();
+    // Fill what is left of the disk.
+    RunUnix("dd if=/dev/zero of='" + folder + "/relleno' bs=4096 2>/dev/null; true");
+    std::vector<std::string> before = ProductFolderEntries();
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt.rfind(L"Stream write error.", 0), 0u) << Narrow(outcome.prompt);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+TEST_F(EndToEnd, AReadOnlyFileInTheOldTreeDoesNotStopTheInstall) {
+    MakeEarlierInstall();
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\leeme.txt", {std::byte{4}});
+    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_READONLY);
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\leeme.txt"));
+    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(EndToEnd, ALinkInTheOldTreeNeverLetsTheInstallReachOutside) {
+    MakeEarlierInstall();
+    std::string outside = FreshFolder("outside");
+    WriteFileBytes(outside + "\\guardar.txt", {std::byte{5}});
+    RunUnix("ln -s '" + Unix(outside) + "' '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ListFolder(outside), std::vector<std::string>{"guardar.txt"}) << "everything outside is untouched";
+    RunUnix("rm -f '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
+}
+
+TEST_F(EndToEnd, TwoUpdatesAtTheSameMomentLeaveWholeFiles) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    InstallerProcess first(g_installer, L"-u"), second(g_installer, L"-u");
+    DWORD codes[2] = {STILL_ACTIVE, STILL_ACTIVE};
+    for (int i = 0; i < 1200 && (codes[0] == STILL_ACTIVE || codes[1] == STILL_ACTIVE); ++i) {
+        const InstallerProcess* both[] = {&first, &second};
+        for (int k = 0; k < 2; ++k) {
+            if (HWND prompt = both[k]->WaitForWindow(L"#32770", 0)) PressButton(prompt, IDOK);
+            if (codes[k] == STILL_ACTIVE) codes[k] = both[k]->WaitForExit(25);
+        }
+    }
+    EXPECT_NE(codes[0], STILL_ACTIVE);
+    EXPECT_NE(codes[1], STILL_ACTIVE);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+TEST_F(EndToEnd, TwentyUpdatesInARowEachSucceed) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    for (int round = 1; round <= 20; ++round) {
+        Outcome outcome = Run(L"-u");
+        ASSERT_EQ(outcome.exitCode, 0u) << "update " << round << ": " << Narrow(outcome.prompt);
+        StopStandIns();  // the product each update starts
+    }
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before);
+}
+
+TEST_F(EndToEnd, ADllPlantedBesideTheInstallerIsNeverLoaded) {
+    std::string folder = FreshFolder("planted");
+    std::wstring copy = AnsiToWide(folder + "\\KolvaraSetup.exe");
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
+    const char* names[] = {"version.dll", "uxtheme.dll", "gdiplus.dll", "dwmapi.dll", "comctl32.dll",
+                           "msimg32.dll", "winmm.dll",   "cryptbase.dll", "propsys.dll"};
+    for (const char* name : names)
+        ASSERT_TRUE(::CopyFileW(g_plantedDll.c_str(), AnsiToWide(folder + "\\" + name).c_str(), FALSE));
+    std::wstring marker = AnsiToWide(folder + "\\loaded.log");
+    ::SetEnvironmentVariableW(L"KOLVARA_PLANTED_LOG", marker.c_str());
+
+    // The fake DLL is real: a program that loads by name from its own folder gets it.
+    std::wstring loader = AnsiToWide(folder + "\\loader.exe");
+    ASSERT_TRUE(::CopyFileW(g_dllLoader.c_str(), loader.c_str(), FALSE));
+    { InstallerProcess control(loader, L""); control.WaitForExit(); }
+    EXPECT_NE(ReadText(marker).find("dwmapi.dll"), std::string::npos) << "the planted DLL cannot be loaded at all";
+    ::DeleteFileW(marker.c_str());
+
+    {
+        InstallerProcess installer(copy, L"");
+        HWND form = installer.WaitForWindow(L"TForm1");
+        ASSERT_NE(form, nullptr);
+        ::Sleep(500);
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(installer.WaitForExit(), 0u);
+    }
+    {
+        InstallerProcess installer(copy, L"-s");
+        EXPECT_EQ(installer.WaitForExit(), 0u);
+    }
+    ::SetEnvironmentVariableW(L"KOLVARA_PLANTED_LOG", nullptr);
+    EXPECT_EQ(ReadText(marker), "") << "a DLL beside the installer was loaded";
+}
+
+}  // namespace
+}  // namespace kolvara::testing
+
+int main(int argc, char** argv) {
+    if (int held = kolvara::testing::HoldFileIfAsked(argc, argv); held >= 0) return held;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 8) {
+        std::fprintf(stderr, "usage: e2e_tests <KolvaraSetup.exe> <drive_c> <browser log> <programs log> "
+                             "<planted dll> <dll loader> <samples folder>\n");
+        return 2;
+    }
+    using namespace kolvara::testing;
+    g_installer = WindowsPath(argv[1]);
+    g_unixDriveC = argv[2];
+    g_pagesLog = WindowsPath(argv[3]);
+    g_programsLog = WindowsPath(argv[4]);
+    g_plantedDll = WindowsPath(argv[5]);
+    g_dllLoader = WindowsPath(argv[6]);
+    const char* names[] = {"kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
+    for (int i = 0; i < 4; ++i)
+        g_payloads[i] = ReadFileBytes(kolvara::WideToAnsi(WindowsPath(std::string(argv[7]) + "/" + names[i])));
+    ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", g_programsLog.c_str());
+    return RUN_ALL_TESTS();
+}
