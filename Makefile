@@ -4,7 +4,7 @@ ARGS ?=
 PAYLOAD_DIR ?=
 payload_dir := $(if $(PAYLOAD_DIR),$(abspath $(PAYLOAD_DIR)),)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test bench installer check-reproducible clean
 
 deps:
 	@bash tools/deps.sh
@@ -21,6 +21,16 @@ run: build
 
 test: build
 	@tools/run-tests.sh $(BUILD)
+
+bench: build
+	@cmake --build $(BUILD) --target bench_probe
+	@tools/with-display.sh /usr/bin/python3 tools/bench.py
+
+installer: deps
+	@PAYLOAD_DIR="$(payload_dir)" tools/release.sh
+
+check-reproducible: deps
+	@PAYLOAD_DIR="$(payload_dir)" tools/check-reproducible.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log

@@ -14,6 +14,13 @@
 namespace kolvara {
 namespace {
 
+// The shell-link object and its two interfaces, by their published ids; written out
+// here because the import library that has them costs the executable 40 KB.
+constexpr GUID kShellLink{0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kIShellLinkA{0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kIPersistFile{0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kIUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 // Key paths in the layout begin with a backslash; the registry takes the rest.
 std::wstring KeyPath(std::string_view path) {
     if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
@@ -31,13 +38,13 @@ UniqueKey OpenKey(HKEY root, std::string_view path) {
 
 void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
     ComPtr<IUnknown> object;
-    HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                         IID_IUnknown, object.put());
+    HRESULT created = ::CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIUnknown,
+                                         object.put());
     if (FAILED(created)) throw ShellLinkError(SystemErrorText(static_cast<DWORD>(created)));
     ComPtr<IShellLinkA> link;
     ComPtr<IPersistFile> file;
-    if (FAILED(object->QueryInterface(IID_IShellLinkA, link.put())) ||
-        FAILED(object->QueryInterface(IID_IPersistFile, file.put())))
+    if (FAILED(object->QueryInterface(kIShellLinkA, link.put())) ||
+        FAILED(object->QueryInterface(kIPersistFile, file.put())))
         throw ShellLinkError("Invalid type cast");
 
     std::string target(shortcut.target);

@@ -8,6 +8,7 @@ import unittest
 import pefile
 
 EXE, MANIFEST, PAYLOADS_RC = sys.argv[1:4]
+ONLY = sys.argv[4:]  # test names, to run some of them
 
 
 def resource_entries(pe, type_id):
@@ -76,9 +77,13 @@ class Executable(unittest.TestCase):
         self.assertEqual((width, height, int.from_bytes(bits, "little")), (128, 128, 32))
         icon_id = int.from_bytes(group[18:20], "little")
         icons = {name_of(e): e for e in resource_entries(self.pe, 3)}
-        header = resource_bytes(self.pe, icons[icon_id])[:16]
-        self.assertEqual(int.from_bytes(header[4:8], "little"), 128)
-        self.assertEqual(int.from_bytes(header[14:16], "little"), 32)
+        image = resource_bytes(self.pe, icons[icon_id])
+        if image.startswith(b"\x89PNG"):  # IHDR: width, height, bit depth, colour type 6 (RGBA)
+            self.assertEqual((int.from_bytes(image[16:20], "big"), int.from_bytes(image[20:24], "big")), (128, 128))
+            self.assertEqual((image[24], image[25]), (8, 6))
+        else:  # BITMAPINFOHEADER
+            self.assertEqual(int.from_bytes(image[4:8], "little"), 128)
+            self.assertEqual(int.from_bytes(image[14:16], "little"), 32)
 
     def test_payloads_are_the_program_files_unaltered(self):
         expected = {}
@@ -95,4 +100,4 @@ class Executable(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + ONLY, verbosity=2)

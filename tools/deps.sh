@@ -11,6 +11,7 @@ packages=(
   googletest
   python3 python3-pefile icoutils liblnk-utils
   fonts-dejavu-core
+  nsis osslsigncode openssl
 )
 
 missing=()

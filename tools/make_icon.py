@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the installer's icon: a white K on a blue rounded square, 128 x 128, 32 bits
-per pixel with alpha, written as an ICO with one uncompressed image. Run it again only
+per pixel with alpha, written as an ICO with one image stored as PNG (RGBA, 8 bits a
+channel), which Windows reads from Vista on and which is a tenth of a bitmap's size. Run it again only
 to change the art; the build uses the committed result."""
 
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 128
 SAMPLES = 4  # per axis, for smooth edges
@@ -51,18 +53,22 @@ def pixel(px, py):
     return (r, g, b, round(255 * inside / n))
 
 
+def png(rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main(path):
     rows = []
-    for py in range(SIZE - 1, -1, -1):  # a DIB is stored bottom-up
+    for py in range(SIZE):
         row = bytearray()
         for px in range(SIZE):
-            r, g, b, a = pixel(px, py)
-            row += bytes((b, g, r, a))
+            row += bytes(pixel(px, py))
         rows.append(bytes(row))
-    pixels = b"".join(rows)
-    mask = bytes((SIZE // 8) * SIZE)  # the alpha channel decides; the AND mask is empty
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
-    image = header + pixels + mask
+    image = png(rows)
     directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 22)
     with open(path, "wb") as out:
         out.write(directory + image)

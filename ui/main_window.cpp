@@ -119,7 +119,6 @@ void MainWindow::CreateControls(const FormDescription& description) {
         control->parent = d.parent.empty() ? nullptr : Find(d.parent);
         control->text = Utf8ToWide(d.text);
         control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
-        if (d.kind == ControlKind::Picture) control->picture = Picture::FromResource(Utf8ToWide(d.text).c_str());
         HWND parentWindow = control->parent ? control->parent->window : window_;
 
         const wchar_t* cls = kDrawnClass;
@@ -259,6 +258,10 @@ void MainWindow::ShowButtonPage(ButtonPage page) {
 
 void MainWindow::ShowAsMainWindow() {
     isMainWindow_ = true;
+    // Decoded only for a window that shows: an unattended run never loads GDI+.
+    for (auto& control : controls_)
+        if (control->kind() == ControlKind::Picture)
+            control->picture = Picture::FromResource(Utf8ToWide(control->description->text).c_str());
     RECT frame;
     ::GetWindowRect(window_, &frame);
     int width = frame.right - frame.left, height = frame.bottom - frame.top;

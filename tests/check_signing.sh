@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Signs the built installer with a throw-away certificate, checks the signature, that
+# the embedded program files are unchanged and that the signed installer still installs;
+# and that a missing certificate or key is named and nothing is written.
+set -uo pipefail
+root=$1 build=$2 installer=$3 samples=$4
+work=$build/signing
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+printf 'contraseña de prueba\n' >"$work/pass"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara test signing" \
+  -keyout "$work/key.pem" -out "$work/cert.pem" -passout "file:$work/pass" 2>/dev/null
+
+export SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass"
+"$root/tools/sign.sh" "$installer" "$work/KolvaraSetup.exe" >"$work/sign.log" 2>&1
+check "the installer is signed" test -s "$work/KolvaraSetup.exe"
+check "the password shows nowhere" bash -c "! grep -q 'contraseña' '$work/sign.log'"
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/KolvaraSetup.exe" >"$work/verify.log" 2>&1
+check "osslsigncode verifies the signature" grep -q "Signature verification: ok" "$work/verify.log"
+check "the signature is SHA-256" grep -qi "sha256" "$work/verify.log"
+check "the embedded program files are unchanged" /usr/bin/python3 "$root/tests/check_executable.py" \
+  "$work/KolvaraSetup.exe" "$root/ui/KolvaraSetup.manifest" "$build/generated/payloads.rc" \
+  Executable.test_payloads_are_the_program_files_unaltered
+
+# The signed installer still installs.
+drive_c=$build/wine/prefix/drive_c
+rm -rf "$drive_c/Zentrovia"
+"$build/wine-run.sh" "$work/KolvaraSetup.exe" -s >/dev/null 2>&1
+status=$?
+"$build/wine-run.sh" taskkill /f /im kolvara.exe >/dev/null 2>&1
+check "the signed installer ends with exit code 0" test "$status" = 0
+for name in kolvara refresher unsetup; do
+  check "$name.exe is installed byte for byte" cmp -s "$samples/$name.exe" "$drive_c/Zentrovia/Kolvara/$name.exe"
+done
+check "hushbox.exe is installed byte for byte" cmp -s "$samples/hushbox.exe" "$drive_c/Zentrovia/Kolvara/Tools/hushbox.exe"
+rm -rf "$drive_c/Zentrovia"
+
+# What is missing is named, and nothing is written.
+for missing in SIGN_CERT SIGN_KEY SIGN_PASS_FILE; do
+  out="$work/unsigned-$missing.exe"
+  message=$(env "$missing=$work/absent.pem" "$root/tools/sign.sh" "$installer" "$out" 2>&1)
+  check "a missing $missing is named" bash -c "grep -q '$missing' <<<\"\$0\" && grep -q 'absent.pem' <<<\"\$0\"" "$message"
+  check "nothing is written without $missing" test ! -e "$out"
+done
+[ "$failures" = 0 ] && echo "signing: all checks passed" || { echo "signing: $failures checks failed"; exit 1; }

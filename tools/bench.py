@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""make bench: what the installer costs the end user, each figure beside its comparison
+measured in the same run, as medians with min-max over interleaved runs under Wine with
+a warm wineserver. Writes build/bench/results.md and the README's table."""
+
+import datetime
+import os
+import platform
+import random
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+BENCH = os.path.join(BUILD, "bench")
+NAMES = ["kolvara", "refresher", "unsetup", "hushbox"]
+REAL_SIZES = [5733907, 2117632, 4108819, 3985408]
+RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+
+
+def sh(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def windows(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def make_real_size_payloads():
+    """The stand-ins padded with incompressible bytes to the real program files' sizes."""
+    folder = os.path.join(BENCH, "payloads")
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(20261221)
+    for name, size in zip(NAMES, REAL_SIZES):
+        with open(os.path.join(BUILD, "samples", name + ".exe"), "rb") as f:
+            data = f.read()
+        data += rng.randbytes(size - len(data))
+        path = os.path.join(folder, name + ".exe")
+        if not os.path.exists(path) or open(path, "rb").read() != data:
+            with open(path, "wb") as f:
+                f.write(data)
+    return folder
+
+
+def build_real_size(payloads):
+    tree = os.path.join(BENCH, "real-size")
+    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=MinSizeRel",
+       "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(ROOT, "cmake", "mingw-i686.cmake"), "-DPAYLOAD_DIR=" + payloads)
+    sh("cmake", "--build", tree, "--target", "KolvaraSetup", "baseline_writer")
+    return os.path.join(tree, "KolvaraSetup.exe"), os.path.join(tree, "baseline_writer.exe")
+
+
+def build_nsis(payloads):
+    script = os.path.join(ROOT, "tools", "bench", "same_job.nsi")
+    built = {}
+    for label, extra in (("off", ["-DNOCOMPRESS"]), ("default", [])):
+        out = os.path.join(BENCH, f"nsis-{label}.exe")
+        sh("makensis", "-V1", f"-DPAYLOADS={payloads}", f"-DOUTFILE={out}", *extra, script)
+        built[label] = out
+    return built
+
+
+class Wine:
+    def __init__(self):
+        root = os.path.join(BENCH, "wine")
+        env_dump = sh("bash", "-c", f'source "{ROOT}/tools/wine-env.sh" "{root}" && wine_prefix_ready && env -0')
+        self.env = dict(line.split("=", 1) for line in env_dump.split("\0") if "=" in line)
+        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
+        browser = os.path.join(BENCH, "browser.sh")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(browser, 0o755)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        self.run("cmd", "/c", "exit")  # starts Wine's services before anything is timed
+        self.run("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", browser, "/f")
+        self.probe_exe = windows(os.path.join(BUILD, "tools", "bench", "bench_probe.exe"))
+
+    def run(self, *args):
+        # Through a file: Wine's services outlive the program and would keep a pipe open.
+        with tempfile.TemporaryFile(mode="w+") as out:
+            subprocess.run(["wine", *args], env=self.env, stdout=out, stderr=subprocess.DEVNULL)
+            out.seek(0)
+            return out.read()
+
+    def probe(self, *args):
+        out = self.run(self.probe_exe, *args).split()
+        return [float(x) for x in out]
+
+    def product_tree(self):
+        os.makedirs(os.path.join(self.drive_c, "Zentrovia", "Kolvara", "Tools"), exist_ok=True)
+
+    def stop(self):
+        self.run(self.probe_exe, "stop")
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env)
+
+
+def stats(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt(values, unit, scale=1.0, digits=0):
+    m, lo, hi = (v * scale for v in stats(values))
+    return f"{m:.{digits}f} {unit} ({lo:.{digits}f}–{hi:.{digits}f})"
+
+
+def main():
+    os.makedirs(BENCH, exist_ok=True)
+    payloads = make_real_size_payloads()
+    print("make bench: building the real-size installer and the NSIS installers ...", flush=True)
+    real, baseline = build_real_size(payloads)
+    nsis = build_nsis(payloads)
+    tiny = os.path.join(BUILD, "KolvaraSetup.exe")
+    wine = Wine()
+    try:
+        rows = measure(wine, tiny, real, baseline, nsis)
+    finally:
+        wine.close()
+    payload_total = sum(REAL_SIZES)
+    table = render(rows, real, nsis["off"], payload_total)
+    print(table)
+    with open(os.path.join(BENCH, "results.md"), "w") as f:
+        f.write(table)
+    update_readme(table)
+
+
+def measure(wine, tiny, real, baseline, nsis):
+    start = {"tiny": [], "real": []}
+    memory = {"tiny": [], "real": []}
+    print(f"start-up, {RUNS} runs each ...", flush=True)
+    for _ in range(RUNS):
+        for label, exe in (("tiny", tiny), ("real", real)):
+            ms, private = wine.probe("window", windows(exe))
+            start[label].append(ms)
+            memory[label].append(private)
+
+    print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
+    update = {"ours": [], "baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
+    peak = {"ours": [], "tiny": []}
+    wine.product_tree()
+    for _ in range(RUNS):
+        for label, cmd in (("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
+                           ("nsis-off", [windows(nsis["off"]), "/S"]),
+                           ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])):
+            wall, cpu, peak_bytes, code = wine.probe("run", *cmd)
+            if code != 0:
+                sys.exit(f"make bench: {label} ended with exit code {int(code)}")
+            update[label].append(wall)
+            if label in peak:
+                peak[label].append(peak_bytes)
+            wine.stop()
+
+    print("fresh install over an earlier tree (3000 ms of waits), 3 runs ...", flush=True)
+    share = []
+    for _ in range(3):
+        wine.product_tree()
+        wall, cpu, _, code = wine.probe("run", windows(real), "-s")
+        wine.stop()
+        share.append(cpu / wall)
+
+    print("WaitWithMessages(2000), 3 runs ...", flush=True)
+    wait_share = []
+    for _ in range(3):
+        wall, cpu = wine.probe("wait", "2000")
+        wait_share.append(cpu / wall)
+    return dict(start=start, memory=memory, update=update, peak=peak, share=share, wait_share=wait_share)
+
+
+def render(r, real, nsis_off, payload_total):
+    ratio = lambda a, b: statistics.median(a) / statistics.median(b)
+    ok = lambda good: "yes" if good else "**no**"
+    ours_size = os.path.getsize(real) - payload_total
+    nsis_size = os.path.getsize(nsis_off) - payload_total
+    su, mem, up = r["start"], r["memory"], r["update"]
+    lines = [
+        "| case | measured | compared with | ratio | goal | met |",
+        "|---|---|---|---|---|---|",
+        f"| start-up to the window, real-size payloads | {fmt(su['real'], 'ms')} | tiny payloads: {fmt(su['tiny'], 'ms')} "
+        f"| {ratio(su['real'], su['tiny']):.2f} | within 5 % | {ok(abs(ratio(su['real'], su['tiny']) - 1) <= 0.05)} |",
+        f"| private memory at the window, real-size payloads | {fmt(mem['real'], 'MB', 1e-6, 2)} | tiny payloads: "
+        f"{fmt(mem['tiny'], 'MB', 1e-6, 2)} | {ratio(mem['real'], mem['tiny']):.2f} | within 5 % "
+        f"| {ok(abs(ratio(mem['real'], mem['tiny']) - 1) <= 0.05)} |",
+        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | one WriteFile a file: "
+        f"{fmt(up['baseline'], 'ms')} | {ratio(up['ours'], up['baseline']):.2f} | at most 1.25 "
+        f"| {ok(ratio(up['ours'], up['baseline']) <= 1.25)} |",
+        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression: {fmt(up['nsis-off'], 'ms')} "
+        f"| {ratio(up['ours'], up['nsis-off']):.2f} | under 1 | {ok(ratio(up['ours'], up['nsis-off']) < 1)} |",
+        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, default compression: "
+        f"{fmt(up['nsis-default'], 'ms')} | {ratio(up['ours'], up['nsis-default']):.2f} | under 1 "
+        f"| {ok(ratio(up['ours'], up['nsis-default']) < 1)} |",
+        f"| processor over wall time, fresh install over a tree | {fmt(r['share'], '%', 100, 2)} | | | under 5 % "
+        f"| {ok(statistics.median(r['share']) < 0.05)} |",
+        f"| processor over wall time, `WaitWithMessages(2000)` | {fmt(r['wait_share'], '%', 100, 2)} | | | under 5 % "
+        f"| {ok(statistics.median(r['wait_share']) < 0.05)} |",
+        f"| executable size minus payloads | {ours_size / 1024:.0f} KiB | NSIS stub: {nsis_size / 1024:.0f} KiB "
+        f"| {ours_size / nsis_size:.2f} | under 200 KiB | {ok(ours_size < 200 * 1024)} |",
+        f"| peak private memory during `-u`, real-size payloads | {fmt(r['peak']['ours'], 'MB', 1e-6, 2)} "
+        f"| tiny payloads: {fmt(r['peak']['tiny'], 'MB', 1e-6, 2)}; the payloads: {payload_total / 1e6:.2f} MB "
+        f"| {(statistics.median(r['peak']['ours']) - statistics.median(r['peak']['tiny'])) / payload_total:.2f} "
+        f"of the payloads more | well under the payloads "
+        f"| {ok(statistics.median(r['peak']['ours']) - statistics.median(r['peak']['tiny']) < payload_total / 20)} |",
+    ]
+    cpu = "unknown processor"
+    try:
+        cpu = re.search(r"model name\s*:\s*(.*)", open("/proc/cpuinfo").read()).group(1)
+    except (OSError, AttributeError):
+        pass
+    stamp = datetime.date.today().isoformat()
+    head = (f"Measured {stamp} on {cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, "
+            f"{sh('wine', '--version').strip()}; medians of {RUNS} interleaved runs (min–max).\n\n")
+    return head + "\n".join(lines) + "\n"
+
+
+def update_readme(table):
+    path = os.path.join(ROOT, "README.md")
+    text = open(path).read()
+    section = "## Benchmarks\n\n`make bench` measures these; the latest table:\n\n" + table
+    if "## Benchmarks\n" in text:
+        text = re.sub(r"## Benchmarks\n.*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+    open(path, "w").write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# make installer PAYLOAD_DIR=/path: build/release/KolvaraSetup.exe with the maker's four
+# program files inside, optionally signed (see tools/sign.sh), and the SHA-256 of the
+# installer and of each embedded file. Nothing is written to build/release on failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BUILD:-$root/build}
+names=(kolvara refresher unsetup hushbox)
+
+fail() { echo "make installer: $*" >&2; exit 1; }
+[ -n "${PAYLOAD_DIR:-}" ] || fail "PAYLOAD_DIR must name the folder with ${names[*]/%/.exe}"
+[ -d "$PAYLOAD_DIR" ] || fail "the payload folder '$PAYLOAD_DIR' does not exist"
+payloads=$(cd "$PAYLOAD_DIR" && pwd)
+for name in "${names[@]}"; do
+  [ -f "$payloads/$name.exe" ] && [ -r "$payloads/$name.exe" ] \
+    || fail "the program file '$payloads/$name.exe' is missing or cannot be read"
+done
+if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}" ]; then
+  for v in SIGN_CERT SIGN_KEY SIGN_PASS_FILE; do
+    f=${!v:-}
+    [ -z "$f" ] || { [ -f "$f" ] && [ -r "$f" ]; } || fail "$v '$f' is missing or cannot be read"
+  done
+fi
+
+tree=$build/release-tree
+cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPAYLOAD_DIR="$payloads" >/dev/null
+cmake --build "$tree" --target KolvaraSetup >/dev/null
+staging=$(mktemp -d "$build/.release.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+cp "$tree/KolvaraSetup.exe" "$staging/KolvaraSetup.exe"
+if [ -n "${SIGN_CERT:-}" ]; then
+  "$here/sign.sh" "$tree/KolvaraSetup.exe" "$staging/KolvaraSetup.exe"
+  signed=" (signed)"
+fi
+mkdir -p "$build/release"
+mv "$staging/KolvaraSetup.exe" "$build/release/KolvaraSetup.exe"
+echo "build/release/KolvaraSetup.exe${signed:-}"
+(cd "$build/release" && sha256sum KolvaraSetup.exe)
+for name in "${names[@]}"; do (cd "$payloads" && sha256sum "$name.exe"); done
