@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "test_files.h"
 #include "ui/form_description.h"
 
 namespace kolvara::testing {
@@ -96,30 +97,6 @@ BOOL CALLBACK MatchId(HWND window, LPARAM context) {
 BOOL CALLBACK CollectText(HWND window, LPARAM context) {
     reinterpret_cast<std::vector<std::wstring>*>(context)->push_back(WindowText(window));
     return TRUE;
-}
-
-void DeleteTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                DeleteTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    ::RemoveDirectoryW(path.c_str());
-                else
-                    ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(search, &entry));
-        ::FindClose(search);
-    }
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

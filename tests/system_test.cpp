@@ -250,6 +250,32 @@ TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
     EXPECT_EQ(found, (std::vector<std::string>{"Hushbox.lnk", "Kolvara.lnk"}));
 }
 
+TEST_F(Shell, WithoutADesktopFolderNoShortcutIsSavedAnywhere) {
+    // A desktop folder that does not exist cannot be named by the shell.
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY folders = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders), ERROR_SUCCESS);
+    UniqueKey owner(folders);
+    wchar_t previous[MAX_PATH] = {};
+    DWORD size = sizeof(previous), type = 0;
+    ::RegQueryValueExW(folders, L"Desktop", nullptr, &type, reinterpret_cast<BYTE*>(previous), &size);
+    const std::wstring missing = L"%USERPROFILE%\\Escritorio que no existe";
+    ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                     static_cast<DWORD>((missing.size() + 1) * sizeof(wchar_t)));
+    ASSERT_TRUE(DesktopFolder().empty()) << "the shell still names " << DesktopFolder();
+
+    wchar_t current[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(L"C:\\");
+    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) EXPECT_NO_THROW(CreateDesktopShortcut(shortcut));
+    ::SetCurrentDirectoryW(current);
+    ::RegSetValueExW(folders, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(previous), size);
+    EXPECT_FALSE(Exists("C:\\Kolvara.lnk")) << "a link at the root of the current drive";
+    EXPECT_FALSE(Exists("C:\\Hushbox.lnk"));
+    ::DeleteFileW(L"C:\\Kolvara.lnk");
+    ::DeleteFileW(L"C:\\Hushbox.lnk");
+}
+
 // The Run key as a 32-bit program sees it, or a given view of it.
 std::wstring ReadRunValue(HKEY root, REGSAM view = 0) {
     HKEY key = nullptr;

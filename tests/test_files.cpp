@@ -6,7 +6,6 @@
 #include "system/text.h"
 
 namespace kolvara::testing {
-namespace {
 
 void DeleteTree(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
@@ -29,8 +28,6 @@ void DeleteTree(const std::wstring& folder) {
     }
     ::RemoveDirectoryW(folder.c_str());
 }
-
-}  // namespace
 
 std::string FreshFolder(const std::string& name) {
     std::string folder = "C:\\kolvara-tests\\" + name + "-" + std::to_string(::GetCurrentProcessId());

@@ -9,6 +9,9 @@
 
 namespace kolvara::testing {
 
+// Deletes a folder with everything below it, read-only files too, without following links.
+void DeleteTree(const std::wstring& folder);
+
 // An empty folder of this test process's own below C:\kolvara-tests.
 std::string FreshFolder(const std::string& name);
 // The names in a folder, sorted, without "." and "..".

@@ -1,5 +1,6 @@
 #include "desktop_environment.h"
 
+#include "application.h"
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
 #include "system/folders.h"

@@ -1,7 +1,6 @@
 #pragma once
 // The installer's InstallEnvironment: the real system and the real window.
 
-#include "application.h"
 #include "engine/install_environment.h"
 #include "main_window.h"
 
@@ -9,7 +8,7 @@ namespace kolvara {
 
 class DesktopEnvironment final : public InstallEnvironment {
 public:
-    DesktopEnvironment(Application& app, MainWindow& form) : app_(app), form_(form) {}
+    explicit DesktopEnvironment(MainWindow& form) : form_(form) {}
 
     void DisableButtons() override;
     void SetBusy(bool on) override;
@@ -43,7 +42,6 @@ public:
     PromptChoice ShowErrorPrompt(std::string_view text) override;
 
 private:
-    Application& app_;
     kolvara::MainWindow& form_;
 };
 

@@ -47,7 +47,7 @@ int RunInstaller() {
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
-    DesktopEnvironment env(app, form);
+    DesktopEnvironment env(form);
 
     form.onInstall = [&] {
         if (InstallButtonClick(env) == AfterClick::EndProcess) ::ExitProcess(0);
