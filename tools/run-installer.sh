@@ -44,17 +44,24 @@ if [ -n "${KOLVARA_HEADLESS:-}" ]; then
   done
   if kill -0 "$pid" 2>/dev/null; then
     sleep 1
-    import -window root "$run/window.png"
+    import -window root -crop 800x600+0+0 +repage "$run/window.png"
     echo "The installer is waiting for a person; its window is in $run/window.png"
     wineserver -k
+    ended_here=1
   fi
 fi
 wait "$pid"
 status=$?
-echo "Exit code: $status"
+if [ -n "${ended_here:-}" ]; then
+  echo "Ended by make run after the screenshot."
+  status=0
+else
+  echo "Exit code: $status"
+fi
 
 drive_c="$WINEPREFIX/drive_c"
 echo
+echo "The sandbox keeps what earlier runs left (rm -rf build/run starts afresh)."
 echo "Files under C:\\Zentrovia:"
 if [ -d "$drive_c/Zentrovia" ]; then
   (cd "$drive_c" && find Zentrovia -type f -printf '  %p  %s bytes\n' | sort)
