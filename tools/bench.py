@@ -139,11 +139,12 @@ def measure(wine, tiny, real, baseline, nsis):
             memory[label].append(private)
 
     print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
-    update = {"ours": [], "baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
+    update = {"ours": [], "baseline": [], "window-baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
     for _ in range(RUNS):
         for label, cmd in (("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
+                           ("window-baseline", [windows(baseline), "--window"]),
                            ("nsis-off", [windows(nsis["off"]), "/S"]),
                            ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])):
             wall, cpu, peak_bytes, code = wine.probe("run", *cmd)
@@ -187,6 +188,9 @@ def render(r, real, nsis_off, payload_total):
         f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | one WriteFile a file: "
         f"{fmt(up['baseline'], 'ms')} | {ratio(up['ours'], up['baseline']):.2f} | at most 1.25 "
         f"| {ok(ratio(up['ours'], up['baseline']) <= 1.25)} |",
+        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the same with a hidden window "
+        f"first (the floor of a program with a window under Wine): {fmt(up['window-baseline'], 'ms')} "
+        f"| {ratio(up['ours'], up['window-baseline']):.2f} | for reading | |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression: {fmt(up['nsis-off'], 'ms')} "
         f"| {ratio(up['ours'], up['nsis-off']):.2f} | under 1 | {ok(ratio(up['ours'], up['nsis-off']) < 1)} |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, default compression: "

@@ -1,9 +1,16 @@
 // The physical limit for make bench: writes the four program files it carries, as the
-// installer does, with one WriteFile each and nothing else.
+// installer does, with one WriteFile each and nothing else. With "--window" it first
+// makes a hidden window, as every program with a window pays for under Wine.
 
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#include <cstring>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    if (std::strstr(commandLine, "--window")) {
+        HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+        ::DestroyWindow(window);
+    }
     const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
     const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
                                 L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
