@@ -71,11 +71,8 @@ struct Shot {
     }
 };
 
-// What the display shows of the window's client area.
-Shot Capture(HWND form) {
-    // Without a window manager nothing repaints what a closed dialog uncovered.
-    ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ::Sleep(400);  // let the window finish painting
+// What the display shows of the window's client area at once.
+Shot CaptureNow(HWND form) {
     RECT client;
     ::GetClientRect(form, &client);
     POINT origin{0, 0};
@@ -103,6 +100,21 @@ Shot Capture(HWND form) {
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return shot;
+}
+
+// The same once the window has painted everything.
+Shot Capture(HWND form) {
+    // Without a window manager nothing repaints what a closed dialog uncovered.
+    ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::Sleep(400);  // let the window finish painting
+    return CaptureNow(form);
+}
+
+bool SameArea(const Shot& a, const Shot& b, RECT area) {
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
 }
 
 std::string Hex(COLORREF c) {
@@ -432,6 +444,13 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
         if (!sawBusy) ::Sleep(10);
     }
     EXPECT_TRUE(sawBusy) << "the running progress bar never showed";
+    // The waits keep serving the window: the bar moves while the procedure works.
+    RECT barArea = InForm(form, bar);
+    Shot first = CaptureNow(form);
+    ::Sleep(250);
+    Shot second = CaptureNow(form);
+    ASSERT_TRUE(::IsWindowVisible(bar)) << "the procedure ended before the bar could be watched";
+    EXPECT_FALSE(SameArea(first, second, barArea)) << "the running progress bar does not move";
     EXPECT_EQ(installer_->WaitForExit(), 0u);
     if (c.productRunning) {
         EXPECT_EQ(::WaitForSingleObject(product.hProcess, 0), WAIT_OBJECT_0) << "the running product was stopped";
