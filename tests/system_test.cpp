@@ -225,25 +225,39 @@ TEST_F(Shell, BothShortcutsLandOnTheDesktopWithTargetAndWorkingFolder) {
     ::DeleteFileW(AnsiToWide(desktop + "\\Hushbox.lnk").c_str());
 }
 
+// Points the account's desktop folder elsewhere for one test, and back afterwards.
+class DesktopRedirect {
+public:
+    explicit DesktopRedirect(const std::wstring& folder) {
+        const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+        HKEY folders = nullptr;
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders);
+        folders_.reset(folders);
+        ::RegQueryValueExW(folders, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(previous_), &size_);
+        ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                         static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+    ~DesktopRedirect() {
+        ::RegSetValueExW(folders_.get(), L"Desktop", 0, type_, reinterpret_cast<const BYTE*>(previous_), size_);
+    }
+
+private:
+    UniqueKey folders_;
+    wchar_t previous_[MAX_PATH] = {};
+    DWORD size_ = sizeof(previous_), type_ = REG_EXPAND_SZ;
+};
+
 TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-    HKEY folders = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders), ERROR_SUCCESS);
-    UniqueKey owner(folders);
-    wchar_t previous[MAX_PATH] = {};
-    DWORD size = sizeof(previous), type = 0;
-    ::RegQueryValueExW(folders, L"Desktop", nullptr, &type, reinterpret_cast<BYTE*>(previous), &size);
     const std::wstring accented = L"%USERPROFILE%\\Escritorio \u00E9";
     wchar_t expanded[MAX_PATH];
     ::ExpandEnvironmentStringsW(accented.c_str(), expanded, MAX_PATH);
     ::CreateDirectoryW(expanded, nullptr);
-    ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(accented.c_str()),
-                     static_cast<DWORD>((accented.size() + 1) * sizeof(wchar_t)));
-
-    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) CreateDesktopShortcut(shortcut);
-    std::vector<std::string> found = ListFolder(WideToAnsi(expanded));
-
-    ::RegSetValueExW(folders, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(previous), size);
+    std::vector<std::string> found;
+    {
+        DesktopRedirect redirect(accented);
+        for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) CreateDesktopShortcut(shortcut);
+        found = ListFolder(WideToAnsi(expanded));
+    }
     for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"})
         ::DeleteFileW((std::wstring(expanded) + AnsiToWide(name)).c_str());
     ::RemoveDirectoryW(expanded);
@@ -251,25 +265,16 @@ TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
 }
 
 TEST_F(Shell, WithoutADesktopFolderNoShortcutIsSavedAnywhere) {
-    // A desktop folder that does not exist cannot be named by the shell.
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-    HKEY folders = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders), ERROR_SUCCESS);
-    UniqueKey owner(folders);
-    wchar_t previous[MAX_PATH] = {};
-    DWORD size = sizeof(previous), type = 0;
-    ::RegQueryValueExW(folders, L"Desktop", nullptr, &type, reinterpret_cast<BYTE*>(previous), &size);
-    const std::wstring missing = L"%USERPROFILE%\\Escritorio que no existe";
-    ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
-                     static_cast<DWORD>((missing.size() + 1) * sizeof(wchar_t)));
-    ASSERT_TRUE(DesktopFolder().empty()) << "the shell still names " << DesktopFolder();
-
-    wchar_t current[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, current);
-    ::SetCurrentDirectoryW(L"C:\\");
-    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) EXPECT_NO_THROW(CreateDesktopShortcut(shortcut));
-    ::SetCurrentDirectoryW(current);
-    ::RegSetValueExW(folders, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(previous), size);
+    {
+        // A desktop folder that does not exist cannot be named by the shell.
+        DesktopRedirect redirect(L"%USERPROFILE%\\Escritorio que no existe");
+        ASSERT_TRUE(DesktopFolder().empty()) << "the shell still names " << DesktopFolder();
+        wchar_t current[MAX_PATH];
+        ::GetCurrentDirectoryW(MAX_PATH, current);
+        ::SetCurrentDirectoryW(L"C:\\");
+        for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) EXPECT_NO_THROW(CreateDesktopShortcut(shortcut));
+        ::SetCurrentDirectoryW(current);
+    }
     EXPECT_FALSE(Exists("C:\\Kolvara.lnk")) << "a link at the root of the current drive";
     EXPECT_FALSE(Exists("C:\\Hushbox.lnk"));
     ::DeleteFileW(L"C:\\Kolvara.lnk");

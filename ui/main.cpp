@@ -74,5 +74,11 @@ int RunInstaller() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LoadDllsFromSystemFolderOnly();
-    return RunInstaller();
+    try {
+        return RunInstaller();
+    } catch (const std::exception& error) {
+        // Only setting up the window itself can fail here; handlers catch their own errors.
+        Application::ShowErrorPrompt(nullptr, ErrorPromptText(error.what()));
+        return 1;
+    }
 }
