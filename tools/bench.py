@@ -18,7 +18,7 @@ BUILD = os.path.join(ROOT, "build")
 BENCH = os.path.join(BUILD, "bench")
 NAMES = ["kolvara", "refresher", "unsetup", "hushbox"]
 REAL_SIZES = [5733907, 2117632, 4108819, 3985408]
-RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+RUNS = int(os.environ.get("BENCH_RUNS", "11"))
 
 
 def sh(*args, **kw):

@@ -83,7 +83,8 @@ UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool un
 
 }  // namespace
 
-MainWindow::MainWindow(Application& app, const FormDescription& description) : app_(app) {
+MainWindow::MainWindow(Application& app, const FormDescription& description)
+    : app_(app), description_(description) {
     std::wstring className = Utf8ToWide(description.className);
     RegisterClasses(app.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
 
@@ -103,16 +104,15 @@ MainWindow::MainWindow(Application& app, const FormDescription& description) : a
                                 CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window_) throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
-    CreateControls(description);
 }
 
 MainWindow::~MainWindow() {
     if (window_) ::DestroyWindow(window_);
 }
 
-void MainWindow::CreateControls(const FormDescription& description) {
+void MainWindow::CreateControls() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    for (const ControlDescription& d : description.controls) {
+    for (const ControlDescription& d : description_.controls) {
         auto control = std::make_unique<ControlState>();
         control->description = &d;
         control->owner = this;
@@ -179,7 +179,16 @@ void MainWindow::CreateControls(const FormDescription& description) {
     for (ControlState* control : windowed)
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    SelectScope(InstallScope::AllUsers);
+    // Now the controls take over what was set before they existed.
+    PendingState pending = pending_;
+    if (!pending.scopeLabel.empty()) SetScopeLabel(pending.scopeLabel);
+    ShowButtonPage(pending.page);
+    SelectScope(pending.scope);
+    if (pending.busy)
+        SetBusy(true);
+    else
+        HideProgressBar();
+    if (pending.buttonsDisabled) DisableButtons();
 }
 
 void MainWindow::FitToText(ControlState& control) {
@@ -210,6 +219,7 @@ HWND MainWindow::Control(std::string_view name) const {
 }
 
 void MainWindow::DisableButtons() {
+    pending_.buttonsDisabled = true;
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
             control->hover = control->pressed = false;
@@ -219,7 +229,9 @@ void MainWindow::DisableButtons() {
 }
 
 void MainWindow::SetBusy(bool on) {
+    pending_.busy = on;
     HWND bar = Control("ProgressBar1");
+    if (!bar) return;
     LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
     // The style first, then the visibility, in both directions.
     if (on) {
@@ -240,10 +252,15 @@ void MainWindow::Close() {
     ::PostMessageW(window_, WM_NULL, 0, 0);  // wakes the loop if it is waiting
 }
 
-void MainWindow::HideProgressBar() { ::ShowWindow(Control("ProgressBar1"), SW_HIDE); }
+void MainWindow::HideProgressBar() {
+    pending_.busy = false;
+    if (HWND bar = Control("ProgressBar1")) ::ShowWindow(bar, SW_HIDE);
+}
 
 void MainWindow::SetScopeLabel(std::string_view text) {
+    pending_.scopeLabel = text;
     ControlState* label = Find("Label6");
+    if (!label) return;
     label->text = Utf8ToWide(text);
     ::SetWindowTextW(label->window, label->text.c_str());
     FitToText(*label);
@@ -251,12 +268,15 @@ void MainWindow::SetScopeLabel(std::string_view text) {
 }
 
 void MainWindow::ShowButtonPage(ButtonPage page) {
+    pending_.page = page;
+    if (controls_.empty()) return;
     bool install = page == ButtonPage::Install;
     ::ShowWindow(Control("Page_instalar"), install ? SW_SHOW : SW_HIDE);
     ::ShowWindow(Control("Page_actualizar"), install ? SW_HIDE : SW_SHOW);
 }
 
 void MainWindow::ShowAsMainWindow() {
+    if (controls_.empty()) CreateControls();
     isMainWindow_ = true;
     // Decoded only for a window that shows: an unattended run never loads GDI+.
     for (auto& control : controls_)
@@ -274,11 +294,14 @@ void MainWindow::ShowAsMainWindow() {
 }
 
 InstallScope MainWindow::SelectedScope() const {
+    if (controls_.empty()) return pending_.scope;
     return ::SendMessageW(Control("RadioButton_all"), BM_GETCHECK, 0, 0) == BST_CHECKED ? InstallScope::AllUsers
                                                                                        : InstallScope::CurrentUser;
 }
 
 void MainWindow::SelectScope(InstallScope scope) {
+    pending_.scope = scope;
+    if (controls_.empty()) return;
     bool all = scope == InstallScope::AllUsers;
     ::SendMessageW(Control("RadioButton_all"), BM_SETCHECK, all ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessageW(Control("RadioButton_actual"), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);

@@ -58,7 +58,7 @@ private:
     static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void CreateControls(const FormDescription& description);
+    void CreateControls();
     void FitToText(ControlState& control);
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
     void PaintControl(const ControlState& control, HDC dc);
@@ -67,8 +67,20 @@ private:
 
     HFONT CaptionFont(int height);
 
+    // What start-up and the procedures set before the controls exist. Unattended runs
+    // never show the window, so they never pay for creating its controls.
+    struct PendingState {
+        std::string scopeLabel;
+        ButtonPage page = ButtonPage::Install;
+        InstallScope scope = InstallScope::AllUsers;
+        bool buttonsDisabled = false;
+        bool busy = false;
+    };
+
     Application& app_;
+    const FormDescription& description_;
     HWND window_ = nullptr;
+    PendingState pending_;
     std::vector<std::unique_ptr<ControlState>> controls_;
     UniqueGdiObject font_, linkFont_;
     LOGFONTW baseFont_{};
