@@ -132,8 +132,9 @@ def measure(wine, tiny, real, baseline, nsis):
     start = {"tiny": [], "real": []}
     memory = {"tiny": [], "real": []}
     print(f"start-up, {RUNS} runs each ...", flush=True)
-    for _ in range(RUNS):
-        for label, exe in (("tiny", tiny), ("real", real)):
+    for round in range(RUNS):
+        pair = [("tiny", tiny), ("real", real)]
+        for label, exe in pair if round % 2 == 0 else reversed(pair):  # no side always goes first
             ms, private = wine.probe("window", windows(exe))
             start[label].append(ms)
             memory[label].append(private)
@@ -142,11 +143,11 @@ def measure(wine, tiny, real, baseline, nsis):
     update = {"ours": [], "baseline": [], "window-baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
-    for _ in range(RUNS):
-        for label, cmd in (("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
-                           ("window-baseline", [windows(baseline), "--window"]),
-                           ("nsis-off", [windows(nsis["off"]), "/S"]),
-                           ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])):
+    cases = [("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
+             ("window-baseline", [windows(baseline), "--window"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
+             ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])]
+    for round in range(RUNS):
+        for label, cmd in cases[round % len(cases):] + cases[:round % len(cases)]:  # the order rotates
             wall, cpu, peak_bytes, code = wine.probe("run", *cmd)
             if code != 0:
                 sys.exit(f"make bench: {label} ended with exit code {int(code)}")
