@@ -475,6 +475,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"UpdateWhateverTheScope", true, nullptr, "BCButton2", false, true}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
+    ::Sleep(200);
+    Click(FindControl(form, "BCButton1"));
+    HWND bar = FindControl(form, "ProgressBar1");
+    for (int i = 0; i < 300 && !::IsWindowVisible(bar); ++i) ::Sleep(10);
+    ASSERT_TRUE(::IsWindowVisible(bar)) << "the install did not start";
+    // During the install's waits: the scope changes, and the close box is pressed.
+    ::PostMessageW(FindControl(form, "RadioButton_all"), BM_CLICK, 0, 0);
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten()) << "closing the window does not stop the install";
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    HKEY run = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
+                              &run), ERROR_SUCCESS);
+    EXPECT_EQ(::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+        << "the autostart follows the scope chosen during the install";
+    ::RegCloseKey(run);
+}
+
 TEST_F(Window, InstallForAllUsersLeavesTheWorkToASecondCopy) {
     HWND form = Open(false);
     ASSERT_NE(form, nullptr);
