@@ -2,19 +2,9 @@
 
 #include <cstring>
 
+#include "system/ascii_fold.h"
+
 namespace kolvara {
-namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
-}
-
-}  // namespace
 
 void PayloadRegistry::AddPayload(std::string_view name, std::string_view valueType, std::span<const Bytes> pieces) {
     if (pieces.empty()) return;
@@ -41,7 +31,7 @@ void PayloadRegistry::AddPayload(std::string_view name, std::string_view valueTy
 
 const PayloadRecord* PayloadRegistry::FindPayload(std::string_view name) const {
     for (const PayloadRecord& record : records_)
-        if (SameName(record.Name, name)) return &record;
+        if (EqualsFoldingAscii(record.Name, name)) return &record;
     return nullptr;
 }
 

@@ -10,21 +10,13 @@
 
 #include <cstring>
 
+#include "ascii_fold.h"
 #include "win_handles.h"
 
 namespace kolvara {
 namespace {
 
 static_assert(sizeof(PROCESSENTRY32) == 296, "the ANSI process record of a 32-bit process");
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool EqualsFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
-}
 
 // Walks every entry of a fresh snapshot; an unobtainable snapshot visits none.
 template <typename Visit>
@@ -45,7 +37,7 @@ std::string_view ReportedName(const PROCESSENTRY32& entry) {
 bool ImageNameMatches(std::string_view reportedName, std::string_view imageName) {
     size_t cut = reportedName.find_last_of("\\/:");
     std::string_view fileName = cut == std::string_view::npos ? reportedName : reportedName.substr(cut + 1);
-    return EqualsFolded(fileName, imageName) || EqualsFolded(reportedName, imageName);
+    return EqualsFoldingAscii(fileName, imageName) || EqualsFoldingAscii(reportedName, imageName);
 }
 
 bool IsProcessRunning(std::string_view imageName) {

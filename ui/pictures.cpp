@@ -38,10 +38,6 @@ using LockBits = INT(WINAPI*)(void*, const GpRect*, UINT, INT, GpBitmapData*);
 using UnlockBits = INT(WINAPI*)(void*, GpBitmapData*);
 using DisposeImage = INT(WINAPI*)(void*);
 
-template <typename F>
-F Entry(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
 
 }  // namespace
 
@@ -50,16 +46,14 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     // GDI+ decodes PNG through WIC, which it loads on first use; loaded ahead here so
     // that it comes from the system folder too (Wine searches beside the program then).
     SystemLibrary(L"windowscodecs.dll");
-    HMODULE gdiplus = SystemLibrary(L"gdiplus.dll");
-    if (!gdiplus) return image;
-    auto startup = Entry<Startup>(gdiplus, "GdiplusStartup");
-    auto shutdown = Entry<Shutdown>(gdiplus, "GdiplusShutdown");
-    auto create = Entry<CreateFromStream>(gdiplus, "GdipCreateBitmapFromStream");
-    auto width = Entry<GetDimension>(gdiplus, "GdipGetImageWidth");
-    auto height = Entry<GetDimension>(gdiplus, "GdipGetImageHeight");
-    auto lock = Entry<LockBits>(gdiplus, "GdipBitmapLockBits");
-    auto unlock = Entry<UnlockBits>(gdiplus, "GdipBitmapUnlockBits");
-    auto dispose = Entry<DisposeImage>(gdiplus, "GdipDisposeImage");
+    auto startup = SystemFunction<Startup>(L"gdiplus.dll", "GdiplusStartup");
+    auto shutdown = SystemFunction<Shutdown>(L"gdiplus.dll", "GdiplusShutdown");
+    auto create = SystemFunction<CreateFromStream>(L"gdiplus.dll", "GdipCreateBitmapFromStream");
+    auto width = SystemFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageWidth");
+    auto height = SystemFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageHeight");
+    auto lock = SystemFunction<LockBits>(L"gdiplus.dll", "GdipBitmapLockBits");
+    auto unlock = SystemFunction<UnlockBits>(L"gdiplus.dll", "GdipBitmapUnlockBits");
+    auto dispose = SystemFunction<DisposeImage>(L"gdiplus.dll", "GdipDisposeImage");
     if (!startup || !shutdown || !create || !width || !height || !lock || !unlock || !dispose) return image;
 
     ULONG_PTR token = 0;
