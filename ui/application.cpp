@@ -22,7 +22,10 @@ TaskDialogIndirectFunction TaskDialogFunction() {
 
 }  // namespace
 
-Application::Application() : oleResult_(::OleInitialize(nullptr)) {
+void Application::PrepareWindows() {
+    if (prepared_) return;
+    prepared_ = true;
+    oleResult_ = ::OleInitialize(nullptr);
     // Loaded by name, after start-up has kept the installer's own folder out of the
     // search: the manifest makes this version 6. It stays loaded for the process.
     auto init = SystemFunction<decltype(&::InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");

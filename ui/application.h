@@ -13,11 +13,14 @@ namespace kolvara {
 
 class Application {
 public:
-    Application();  // OLE for the thread, common controls 6, the icon
+    Application() = default;
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // OLE for the thread, common controls 6 and the icon, once, before the first
+    // window: an unattended run shows none and never pays for them.
+    void PrepareWindows();
     HICON Icon() const { return icon_; }
 
     void Terminate() { terminated_ = true; }
@@ -45,7 +48,8 @@ public:
 private:
     void ShowHandlerError(std::string_view message) noexcept;
 
-    HRESULT oleResult_;
+    bool prepared_ = false;
+    HRESULT oleResult_ = E_FAIL;
     HICON icon_ = nullptr;
     bool terminated_ = false;
 };

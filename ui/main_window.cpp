@@ -84,9 +84,12 @@ UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool un
 }  // namespace
 
 MainWindow::MainWindow(Application& app, const FormDescription& description)
-    : app_(app), description_(description) {
-    std::wstring className = Utf8ToWide(description.className);
-    RegisterClasses(app.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
+    : app_(app), description_(description) {}
+
+void MainWindow::CreateFrame() {
+    app_.PrepareWindows();
+    std::wstring className = Utf8ToWide(description_.className);
+    RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
 
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -98,9 +101,9 @@ MainWindow::MainWindow(Application& app, const FormDescription& description)
     // A fixed dialog frame with the close box only.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, description.clientWidth, description.clientHeight};
+    RECT frame{0, 0, description_.clientWidth, description_.clientHeight};
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    window_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(description.caption).c_str(), style,
+    window_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(description_.caption).c_str(), style,
                                 CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window_) throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
@@ -246,7 +249,7 @@ void MainWindow::SetBusy(bool on) {
 }
 
 void MainWindow::Close() {
-    ::ShowWindow(window_, SW_HIDE);
+    if (window_) ::ShowWindow(window_, SW_HIDE);
     if (!isMainWindow_) return;  // still being created: start-up ends the application itself
     app_.Terminate();
     ::PostMessageW(window_, WM_NULL, 0, 0);  // wakes the loop if it is waiting
@@ -276,6 +279,7 @@ void MainWindow::ShowButtonPage(ButtonPage page) {
 }
 
 void MainWindow::ShowAsMainWindow() {
+    if (!window_) CreateFrame();
     if (controls_.empty()) CreateControls();
     isMainWindow_ = true;
     // Decoded only for a window that shows: an unattended run never loads GDI+.

@@ -26,6 +26,7 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // No window until it is about to be shown: unattended runs never make one.
     HWND handle() const { return window_; }
     HWND Control(std::string_view name) const;
 
@@ -58,6 +59,7 @@ private:
     static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
+    void CreateFrame();
     void CreateControls();
     void FitToText(ControlState& control);
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
@@ -67,8 +69,7 @@ private:
 
     HFONT CaptionFont(int height);
 
-    // What start-up and the procedures set before the controls exist. Unattended runs
-    // never show the window, so they never pay for creating its controls.
+    // What start-up and the procedures set before the window exists.
     struct PendingState {
         std::string scopeLabel;
         ButtonPage page = ButtonPage::Install;
