@@ -2,14 +2,21 @@
 // The errors that end a procedure. The message is built where the failure happens,
 // in the system's own words, and reaches the user unchanged in the error prompt.
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace kolvara {
 
-class InstallError : public std::runtime_error {
+// Holds its text itself: the standard error classes would bring the runtime's second
+// string implementation into the installer.
+class InstallError : public std::exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InstallError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // A payload missing from the installer.

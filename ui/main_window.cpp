@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "engine/install_error.h"
 #include "engine/install_layout.h"
 #include "system/text.h"
 
@@ -106,7 +107,7 @@ void MainWindow::CreateFrame() {
     window_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(description_.caption).c_str(), style,
                                 CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!window_) throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
+    if (!window_) throw InstallError("Unable to create the main window: " + SystemErrorText(::GetLastError()));
 }
 
 MainWindow::~MainWindow() {
