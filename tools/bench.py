@@ -66,14 +66,13 @@ def build_nsis(payloads):
 class Wine:
     def __init__(self):
         root = os.path.join(BENCH, "wine")
-        env_dump = sh("bash", "-c", f'source "{ROOT}/tools/wine-env.sh" "{root}" && wine_prefix_ready && env -0')
+        env_dump = sh("bash", "-c", f'source "{ROOT}/tools/wine-env.sh" "{root}" && wine_prefix_ready && wine_server_start && env -0')
         self.env = dict(line.split("=", 1) for line in env_dump.split("\0") if "=" in line)
         self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
         browser = os.path.join(BENCH, "browser.sh")
         with open(browser, "w") as f:
             f.write("#!/bin/sh\nexit 0\n")
         os.chmod(browser, 0o755)
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
         self.run("cmd", "/c", "exit")  # starts Wine's services before anything is timed
         self.run("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", browser, "/f")
         self.probe_exe = windows(os.path.join(BUILD, "tools", "bench", "bench_probe.exe"))

@@ -16,7 +16,7 @@ run=$build/run
 mkdir -p "$run"
 source "$here/wine-env.sh" "$run/wine"
 wine_prefix_ready
-wineserver -p
+wine_server_start
 
 # The browser and the product's stand-ins report to files instead of opening anything.
 cat >"$run/browser.sh" <<SCRIPT

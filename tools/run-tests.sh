@@ -9,7 +9,7 @@ shift || true
 run() {
   source "$here/wine-env.sh" "$build/wine"
   wine_prefix_ready
-  wineserver -p
+  wine_server_start
   status=0
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
   wineserver -k || true

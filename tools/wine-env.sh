@@ -31,3 +31,11 @@ wine_prefix_ready() {
     touch "$WINEPREFIX/.kolvara-ready"
   ) 9>"$kolvara_wine_root/.prefix.lock"
 }
+
+# One persistent server for the prefix. A server left by an earlier run may be bound
+# to a display that is gone, and makes "wineserver -p" fail: it is ended first.
+wine_server_start() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1  # a daemon must not hold a caller's pipe
+}
