@@ -1,6 +1,7 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64.
-# The posix-threads variant is used because googletest needs std::mutex; with
-# -static its thread library is linked in, so no MinGW DLL ships with anything.
+# The posix-threads variant compiles everything, because googletest needs std::mutex.
+# The installer alone links the Win32-threads runtime (see CMakeLists.txt); with
+# -static nothing needs a MinGW DLL.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

@@ -18,7 +18,7 @@ BUILD = os.path.join(ROOT, "build")
 BENCH = os.path.join(BUILD, "bench")
 NAMES = ["kolvara", "refresher", "unsetup", "hushbox"]
 REAL_SIZES = [5733907, 2117632, 4108819, 3985408]
-RUNS = int(os.environ.get("BENCH_RUNS", "11"))
+RUNS = int(os.environ.get("BENCH_RUNS", "21"))
 
 
 def sh(*args, **kw):
@@ -139,11 +139,11 @@ def measure(wine, tiny, real, baseline, nsis):
             memory[label].append(private)
 
     print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
-    update = {"ours": [], "baseline": [], "window-baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
+    update = {"ours": [], "baseline": [], "apartment-baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
     cases = [("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
-             ("window-baseline", [windows(baseline), "--window"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
+             ("apartment-baseline", [windows(baseline), "--apartment"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
              ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])]
     for round in range(RUNS):
         for label, cmd in cases[round % len(cases):] + cases[:round % len(cases)]:  # the order rotates
@@ -172,7 +172,9 @@ def measure(wine, tiny, real, baseline, nsis):
 
 
 def render(r, real, nsis_off, payload_total):
-    ratio = lambda a, b: statistics.median(a) / statistics.median(b)
+    # Within one round the two runs are seconds apart; the median of those ratios is
+    # far steadier on a noisy machine than the ratio of two medians.
+    ratio = lambda a, b: statistics.median(x / y for x, y in zip(a, b))
     ok = lambda good: "yes" if good else "**no**"
     ours_size = os.path.getsize(real) - payload_total
     nsis_size = os.path.getsize(nsis_off) - payload_total
@@ -188,9 +190,9 @@ def render(r, real, nsis_off, payload_total):
         f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | one WriteFile a file: "
         f"{fmt(up['baseline'], 'ms')} | {ratio(up['ours'], up['baseline']):.2f} | at most 1.25 "
         f"| {ok(ratio(up['ours'], up['baseline']) <= 1.25)} |",
-        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the same with a hidden window "
-        f"first (the floor of a program with a window under Wine): {fmt(up['window-baseline'], 'ms')} "
-        f"| {ratio(up['ours'], up['window-baseline']):.2f} | for reading | |",
+        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the same after entering "
+        f"the single-threaded COM apartment: {fmt(up['apartment-baseline'], 'ms')} "
+        f"| {ratio(up['ours'], up['apartment-baseline']):.2f} | for reading | |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression: {fmt(up['nsis-off'], 'ms')} "
         f"| {ratio(up['ours'], up['nsis-off']):.2f} | under 1 | {ok(ratio(up['ours'], up['nsis-off']) < 1)} |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, default compression: "
@@ -215,8 +217,16 @@ def render(r, real, nsis_off, payload_total):
         pass
     stamp = datetime.date.today().isoformat()
     head = (f"Measured {stamp} on {cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, "
-            f"{sh('wine', '--version').strip()}; medians of {RUNS} interleaved runs (min–max).\n\n")
-    return head + "\n".join(lines) + "\n"
+            f"{sh('wine', '--version').strip()}; medians of {RUNS} interleaved runs (min–max); "
+            f"each ratio is the median of the ratios within a round.\n\n")
+    notes = (
+        "\nReading the `-u` rows: the baseline only writes the four files. Under Wine the job costs more "
+        "than a quarter of that on its own: the single-threaded COM apartment that the shortcuts need "
+        "makes a hidden window (the second baseline enters it and does nothing more), and every "
+        "program the job starts (Wine's menu builder for each shortcut, the browser, the product) is a "
+        "full Wine process start. NSIS doing the same job is the comparison that shows the installer's "
+        "own cost.\n")
+    return head + "\n".join(lines) + "\n" + notes
 
 
 def update_readme(table):

@@ -1,15 +1,19 @@
 // The physical limit for make bench: writes the four program files it carries, as the
-// installer does, with one WriteFile each and nothing else. With "--window" it first
-// makes a hidden window, as every program with a window pays for under Wine.
+// installer does, with one WriteFile each and nothing else. With "--apartment" it first
+// enters the single-threaded COM apartment that making shortcuts needs, as the
+// installer does; under Wine that makes a hidden window.
 
 #include <windows.h>
 
 #include <cstring>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    if (std::strstr(commandLine, "--window")) {
-        HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
-        ::DestroyWindow(window);
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    if (std::strstr(commandLine, "--apartment")) {
+        // Loaded here, so that the plain baseline does not pay for loading COM.
+        HMODULE ole = ::LoadLibraryW(L"ole32.dll");
+        auto initialize = reinterpret_cast<HRESULT(WINAPI*)(void*)>(
+            reinterpret_cast<void*>(::GetProcAddress(ole, "CoInitialize")));
+        if (!initialize || FAILED(initialize(nullptr))) return 3;
     }
     const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
     const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
