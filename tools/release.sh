@@ -16,7 +16,11 @@ for name in "${names[@]}"; do
   [ -f "$payloads/$name.exe" ] && [ -r "$payloads/$name.exe" ] \
     || fail "the program file '$payloads/$name.exe' is missing or cannot be read"
 done
-if [ -n "${SIGN_CERT:-}${SIGN_KEY:-}" ]; then
+# A key or password without a certificate would give an unsigned release silently.
+if [ -z "${SIGN_CERT:-}" ] && [ -n "${SIGN_KEY:-}${SIGN_PASS_FILE:-}" ]; then
+  fail "SIGN_KEY or SIGN_PASS_FILE is set but SIGN_CERT is not: no certificate to sign with"
+fi
+if [ -n "${SIGN_CERT:-}" ]; then
   for v in SIGN_CERT SIGN_KEY SIGN_PASS_FILE; do
     f=${!v:-}
     [ -z "$f" ] || { [ -f "$f" ] && [ -r "$f" ]; } || fail "$v '$f' is missing or cannot be read"
