@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace kolvara {
 namespace {
 
@@ -17,6 +19,18 @@ GetTickCount64Function TickCount64() {
     return function;
 }
 
+// Serves every message already waiting, once. A WM_QUIT ends the pass and is handed
+// back, not served.
+std::optional<int> ServeQueue() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::uint32_t SystemTickCount() {
@@ -30,26 +44,22 @@ bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t millisecond
 }
 
 void ProcessPendingMessages() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    if (std::optional<int> quit = ServeQueue()) ::PostQuitMessage(*quit);
 }
 
 void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks) {
     const std::uint32_t start = ticks();
+    // A quit is kept aside until the wait is over: waiting in the queue, it would wake
+    // every sleep at once and turn the rest of the wait into a spin.
+    std::optional<int> quit;
     for (;;) {
-        ProcessPendingMessages();
+        if (std::optional<int> code = ServeQueue()) quit = code;
         std::uint32_t now = ticks();
-        if (WaitIsOver(start, now, milliseconds)) return;
+        if (WaitIsOver(start, now, milliseconds)) break;
         DWORD remaining = static_cast<std::uint32_t>(milliseconds) - (now - start);
         ::MsgWaitForMultipleObjectsEx(0, nullptr, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+    if (quit) ::PostQuitMessage(*quit);
 }
 
 }  // namespace kolvara

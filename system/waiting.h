@@ -17,7 +17,8 @@ bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t millisecond
 void ProcessPendingMessages();
 
 // Serves the queue at least once, then until the time has passed. Between passes it
-// sleeps until a message arrives or the time is up, so a wait costs no processor.
+// sleeps until a message arrives or the time is up, so a wait costs no processor. A
+// WM_QUIT that comes during the wait is posted again when the wait is over.
 void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks = SystemTickCount);
 
 }  // namespace kolvara

@@ -542,12 +542,25 @@ TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
     EXPECT_EQ(g_served, 1);
     EXPECT_GE(elapsed, 400u);
 
+    ::DestroyWindow(window);
+}
+
+int g_realReadings = 0;
+std::uint32_t CountedTicks() {
+    ++g_realReadings;
+    return SystemTickCount();
+}
+
+TEST(Waiting, AQuitDuringAWaitIsPostedAfterItAndTheWaitStillSleeps) {
     ::PostQuitMessage(7);
-    WaitWithMessages(50);
+    g_realReadings = 0;
+    WaitWithMessages(300, CountedTicks);
+    // Sleeping, the wait reads the clock at its start and after each wake; had the quit
+    // stayed in the queue, every sleep would end at once and the reads run into the hundreds.
+    EXPECT_LE(g_realReadings, 5);
     MSG message{};
     ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "WM_QUIT must survive the wait";
     EXPECT_EQ(message.wParam, 7u);
-    ::DestroyWindow(window);
 }
 
 }  // namespace
