@@ -2,6 +2,7 @@
 """Checks the built installer from the Linux side with a PE reader: what Windows sees
 of it before any of its code runs."""
 
+import os
 import sys
 import unittest
 
@@ -97,6 +98,11 @@ class Executable(unittest.TestCase):
         self.assertEqual(sorted(found), sorted(expected))
         for name, data in expected.items():
             self.assertTrue(found[name] == data, f"payload {name} differs from its file")
+
+    def test_installer_without_its_payloads_is_under_200_kib(self):
+        payloads = sum(len(resource_bytes(self.pe, e)) for e in resource_entries(self.pe, "EXE"))
+        stub = os.path.getsize(EXE) - payloads
+        self.assertLess(stub, 200 * 1024, f"the installer without its payloads is {stub / 1024:.0f} KiB")
 
 
 if __name__ == "__main__":
