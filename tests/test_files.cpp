@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "system/text.h"
+#include "system/win_handles.h"
 
 namespace kolvara::testing {
 
@@ -77,7 +78,7 @@ std::string SmallDiskFolder() { return "C:\\kolvara-small-disk"; }
 
 FileHolder::FileHolder(const std::string& path) {
     std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId());
-    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+    UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --hold \"" + AnsiToWide(path) + L"\" " + event;
@@ -85,10 +86,11 @@ FileHolder::FileHolder(const std::string& path) {
     if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process_))
         throw std::runtime_error("cannot start the holder");
-    HANDLE both[] = {ready, process_.hProcess};
-    DWORD which = ::WaitForMultipleObjects(2, both, FALSE, 30000);
-    ::CloseHandle(ready);
-    if (which != WAIT_OBJECT_0) throw std::runtime_error("the holder could not open " + path);
+    HANDLE both[] = {ready.get(), process_.hProcess};
+    if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
+        Release();  // the destructor does not run for a constructor that throws
+        throw std::runtime_error("the holder could not open " + path);
+    }
 }
 
 void FileHolder::Release() {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "system/win_handles.h"
+#include "pictures.h"
 
 namespace kolvara {
 namespace {
@@ -54,14 +54,8 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     const double lightShare = look.lightOpacity / 255.0;
     const double radius = kButtonCornerRadius, width = kButtonBorderWidth;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size.cx;
-    info.bmiHeader.biHeight = -size.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    UniqueGdiObject bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueGdiObject bitmap = CreateTopDownBitmap(dc, size.cx, size.cy, &bits);
     if (!bits) return;
     auto* pixels = static_cast<std::uint32_t*>(bits);
 

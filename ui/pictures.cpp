@@ -41,6 +41,17 @@ using DisposeImage = INT(WINAPI*)(void*);
 
 }  // namespace
 
+UniqueGdiObject CreateTopDownBitmap(HDC dc, int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    *bits = nullptr;
+    return UniqueGdiObject(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 DecodedImage DecodePng(std::span<const std::byte> png) {
     DecodedImage image;
     // GDI+ decodes PNG through WIC, which it loads on first use; loaded ahead here so
@@ -61,11 +72,12 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     if (startup(&token, &input, nullptr) != 0) return image;
     HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, png.size());
     IStream* stream = nullptr;
-    if (copy) {
-        std::memcpy(::GlobalLock(copy), png.data(), png.size());
+    if (void* locked = copy ? ::GlobalLock(copy) : nullptr) {
+        std::memcpy(locked, png.data(), png.size());
         ::GlobalUnlock(copy);
-        if (FAILED(::CreateStreamOnHGlobal(copy, TRUE, &stream))) ::GlobalFree(copy);
+        if (FAILED(::CreateStreamOnHGlobal(copy, TRUE, &stream))) stream = nullptr;
     }
+    if (copy && !stream) ::GlobalFree(copy);
     void* bitmap = nullptr;
     if (stream && create(stream, &bitmap) == 0) {
         UINT w = 0, h = 0;
@@ -92,14 +104,8 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
 
 Picture::Picture(const DecodedImage& image) : width_(image.width), height_(image.height) {
     if (image.pixels.empty()) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    bitmap_.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bitmap_ = CreateTopDownBitmap(nullptr, width_, height_, &bits);
     if (bits) std::memcpy(bits, image.pixels.data(), image.pixels.size() * 4);
 }
 

@@ -13,6 +13,10 @@
 
 namespace kolvara {
 
+// A 32-bit bitmap of width x height with its top row first, and where its pixels lie;
+// empty (and bits nullptr) when it cannot be had.
+UniqueGdiObject CreateTopDownBitmap(HDC dc, int width, int height, void** bits);
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
