@@ -5,6 +5,7 @@
 #include "engine/install_error.h"
 #include "engine/install_layout.h"
 #include "payload_registry.h"
+#include "system/folders.h"
 #include "system/text.h"
 #include "system/win_handles.h"
 
@@ -47,6 +48,17 @@ UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path) {
     return {};
 }
 
+// The replace below fails with "access denied" on a file that a running program or
+// another process holds. The system's word for the real cause comes from opening the
+// target for writing, shared with nobody, as a direct write would; it is left as it is.
+void ProbeTarget(const std::wstring& target, std::string_view targetPath) {
+    UniqueFile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe) return;
+    DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) RaiseCreateError(targetPath, code);
+}
+
 // One request for everything not yet written, repeated only after a short write.
 bool WriteAll(HANDLE file, Bytes bytes) {
     while (!bytes.empty()) {
@@ -77,7 +89,13 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     const PayloadRecord* payload = registry.FindPayload(resourceName);
     if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(resourceName) + "\" not found");
 
-    std::wstring target = AnsiToWide(targetPath);
+    std::wstring target = Utf8ToWide(targetPath);
+    // The folders on the way are held until the file is in place: a program file is
+    // never written through a link to another place, nor into a folder swapped for one.
+    HeldFolders way = HoldFolderChain(target.substr(0, target.find_last_of(L'\\')));
+    if (way.state == HeldFolders::State::Link) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
+    // A missing folder is left to the creation below, which names it as the system does.
+    ProbeTarget(target, targetPath);
     std::wstring temporaryPath;
     UniqueFile file = CreateTemporaryFile(target, temporaryPath);
     if (!file) RaiseCreateError(targetPath, ::GetLastError());

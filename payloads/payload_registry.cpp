@@ -31,7 +31,7 @@ void PayloadRegistry::AddPayload(std::string_view name, std::string_view valueTy
 
 const PayloadRecord* PayloadRegistry::FindPayload(std::string_view name) const {
     for (const PayloadRecord& record : records_)
-        if (EqualsFoldingAscii(record.Name, name)) return &record;
+        if (EqualsFoldingAscii<char>(record.Name, name)) return &record;
     return nullptr;
 }
 

@@ -11,7 +11,7 @@
 namespace kolvara {
 namespace {
 
-static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "the shell's start record in a 32-bit process");
+static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "the shell's start record in a 32-bit process");
 
 void ShowSystemError(DWORD code) {
     ::MessageBoxW(nullptr, Utf8ToWide(SystemErrorText(code)).c_str(), L"Instalador Kolvara", MB_OK);
@@ -36,25 +36,25 @@ bool IsProcessElevated() {
 }
 
 void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters) {
-    std::string file(programPath);
-    std::string params(parameters);
-    SHELLEXECUTEINFOA info{};
+    std::wstring file = Utf8ToWide(programPath);
+    std::wstring params = Utf8ToWide(parameters);
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     info.hwnd = owner;
-    info.lpVerb = "runas";
+    info.lpVerb = L"runas";
     info.lpFile = file.c_str();  // separate from the parameters: a path with spaces needs no quotes
     info.lpParameters = params.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExA)>(L"shell32.dll", "ShellExecuteExA"))
+    if (auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW"))
         shellExecuteEx(&info);
 }
 
 std::string OwnProgramPath() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length < buffer.size()) return std::string(buffer.data(), length);
+        DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) return WideToUtf8(std::wstring_view(buffer.data(), length));
         buffer.resize(buffer.size() * 2);  // a long path was cut
     }
 }

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <string>
-
+#include "system_library.h"
 #include "text.h"
-#include "win_handles.h"
 
 namespace kolvara {
 namespace {
@@ -31,31 +29,119 @@ bool LinkTargetIsFolder(const std::wstring& path) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteTree(const std::wstring& path) {
-    std::wstring folder = path;
-    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+// Symbolic links, junctions and mount points name another place; a reparse point that
+// keeps its data in place (a compressed or deduplicated file) does not. Wine shows a
+// Unix link as a reparse point whose tag cannot be read (0): that is a link too.
+bool NamesAnotherPlace(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
+}
+
+// The entry itself, not what it points to: its attributes and reparse tag.
+bool ReadEntry(const std::wstring& path, WIN32_FIND_DATAW& entry) {
+    UniqueFind search(::FindFirstFileExW(path.c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
+    return static_cast<bool>(search);
+}
+
+// Held without FILE_SHARE_DELETE, nobody can rename or remove the folder until it is
+// closed. FILE_LIST_DIRECTORY is what makes the share mode count.
+UniqueFile OpenFolder(const std::wstring& path) {
+    return UniqueFile(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// From Vista on; looked up by name so that the installer still starts on Windows XP,
+// which then only ever leaves links alone.
+using GetInfoFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+using SetInfoFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+GetInfoFunction GetInfoByHandle() {
+    static const auto function = SystemFunction<GetInfoFunction>(L"kernel32.dll", "GetFileInformationByHandleEx");
+    return function;
+}
+SetInfoFunction SetInfoByHandle() {
+    static const auto function = SystemFunction<SetInfoFunction>(L"kernel32.dll", "SetFileInformationByHandle");
+    return function;
+}
+
+// What an open handle itself is: a link that was swapped in after the entry was read
+// shows here. (Under Wine a handle is always the target's, so only the entry tells.)
+bool HandleNamesAnotherPlace(HANDLE handle) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    GetInfoFunction getInfo = GetInfoByHandle();
+    return getInfo && getInfo(handle, FileAttributeTagInfo, &info, sizeof(info)) &&
+           NamesAnotherPlace(info.FileAttributes, info.ReparseTag);
+}
+
+bool MarkForDeletion(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetInfoFunction setInfo = SetInfoByHandle();
+    return setInfo && setInfo(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
+// The link itself goes, never its target: only a handle that the system shows to be
+// the link (opened with FILE_FLAG_OPEN_REPARSE_POINT) is marked for deletion. Under
+// Wine no handle is the link itself, so a Unix link stays where it is.
+bool RemoveLink(const std::wstring& path) {
+    UniqueFile link(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return link && HandleNamesAnotherPlace(link.get()) && MarkForDeletion(link.get());
+}
+
+// folder has no trailing backslash and was read as a real folder by its parent's search.
+bool DeleteTree(const std::wstring& folder) {
     {
+        // Held while its entries go, so that it cannot be swapped for a link meanwhile.
+        // Without DELETE access: Wine's own search would otherwise be refused.
+        UniqueFile held = OpenFolder(folder);
+        if (!held || HandleNamesAnotherPlace(held.get())) return false;
         WIN32_FIND_DATAW entry{};
-        UniqueFind search(::FindFirstFileExW((folder + L"*.*").c_str(), FindExInfoBasic, &entry,
+        // FindExInfoStandard: Windows before 7 refuses the basic level.
+        UniqueFind search(::FindFirstFileExW((folder + L"\\*.*").c_str(), FindExInfoStandard, &entry,
                                              FindExSearchNameMatch, nullptr, 0));
         for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
             std::wstring_view name = entry.cFileName;
             if (name.empty() || name == L"." || name == L"..") continue;
-            // A delete call or a search through a link acts on its target, outside the tree.
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-            std::wstring child = folder + std::wstring(name);
-            bool deleted = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DeleteTree(child)
-                                                                              : ::DeleteFileW(child.c_str());
-            if (!deleted) return false;  // a read-only file is not forced
+            std::wstring child = folder + L'\\' + std::wstring(name);
+            bool deleted;
+            if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0))
+                deleted = RemoveLink(child);  // never searched or deleted through
+            else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                deleted = DeleteTree(child);
+            else
+                deleted = ::DeleteFileW(child.c_str());  // a read-only file is not forced
+            if (!deleted) return false;
         }
     }
+    // Windows removes a link that took the folder's place since as a link, never its target.
     return ::RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
+// Where the folders below the root begin: after "C:\" or "\\server\share\".
+size_t RootLength(const std::wstring& path) {
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+    if (path.rfind(L"\\\\", 0) == 0) {
+        size_t server = path.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        return share == std::wstring::npos ? path.size() : share + 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 bool FolderExists(std::string_view path) {
-    std::wstring wide = AnsiToWide(path);
+    std::wstring wide = Utf8ToWide(path);
     DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -68,15 +154,57 @@ bool FolderExists(std::string_view path) {
     return search && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateFolder(std::string_view path) { return ::CreateDirectoryW(AnsiToWide(path).c_str(), nullptr); }
+bool CreateFolder(std::string_view path) {
+    std::wstring folder = FullPath(Utf8ToWide(path));
+    size_t cut = folder.find_last_of(L'\\');
+    // Never inside a link to another place, where the folder would appear; held until
+    // it is made, so that the parent cannot become one meanwhile.
+    HeldFolders parent;
+    if (cut != std::wstring::npos && cut + 1 > RootLength(folder)) {
+        parent = HoldFolderChain(folder.substr(0, cut));
+        if (parent.state == HeldFolders::State::Link) return false;
+    }
+    return ::CreateDirectoryW(folder.c_str(), nullptr);
+}
+
+HeldFolders HoldFolderChain(const std::wstring& folder) {
+    HeldFolders held;
+    size_t root = RootLength(folder);
+    if (root == 0 || root > folder.size()) return held;
+    for (size_t end = root; end < folder.size();) {
+        end = folder.find(L'\\', end + 1);
+        if (end == std::wstring::npos) end = folder.size();
+        std::wstring level = folder.substr(0, end);
+        // Opened first, then read: while it is held, the name cannot come to mean another entry.
+        UniqueFile handle = OpenFolder(level);
+        WIN32_FIND_DATAW entry{};
+        if (!handle || !ReadEntry(level, entry)) return {HeldFolders::State::Missing, {}};
+        if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0) || HandleNamesAnotherPlace(handle.get()))
+            return {HeldFolders::State::Link, {}};
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return {HeldFolders::State::Missing, {}};
+        held.handles.push_back(std::move(handle));
+    }
+    held.state = HeldFolders::State::Real;
+    return held;
+}
 
 bool DeleteFolderTree(std::string_view path) {
-    std::wstring wide = AnsiToWide(path);
-    DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return false;
-    std::wstring full(size, L'\0');
-    full.resize(::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
-    return DeleteTree(full);
+    std::wstring folder = FullPath(Utf8ToWide(path));
+    size_t cut = folder.find_last_of(L'\\');
+    if (folder.empty() || cut == std::wstring::npos || cut + 1 >= folder.size() || cut + 1 < RootLength(folder))
+        return false;  // no folder below a root
+    // The folders on the way stay held until the tree is gone: none can become a link meanwhile.
+    std::wstring parent = folder.substr(0, cut + 1 == RootLength(folder) ? cut + 1 : cut);
+    HeldFolders way;
+    if (parent.size() > RootLength(folder)) {
+        way = HoldFolderChain(parent);
+        if (way.state != HeldFolders::State::Real) return false;
+    }
+    WIN32_FIND_DATAW entry{};
+    if (!ReadEntry(folder, entry)) return false;
+    if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0)) return RemoveLink(folder);
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return DeleteTree(folder);
 }
 
 }  // namespace kolvara

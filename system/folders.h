@@ -1,18 +1,41 @@
 #pragma once
 // Folder operations. None raises: every failure shows only in the result.
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "win_handles.h"
 
 namespace kolvara {
 
 // Yes for an existing folder; a link to a folder counts when its target is a folder.
 bool FolderExists(std::string_view path);
 
-// Creates one level; an existing folder or a missing parent gives no.
+// Creates one level; an existing folder, a missing parent or a parent reached through
+// a link to another place gives no.
 bool CreateFolder(std::string_view path);
 
-// Depth first, stopping at the first entry that cannot be deleted. A read-only file
-// stops it, and so does a link: nothing outside the tree is ever reached through one.
+// Depth first, stopping at the first entry that cannot be deleted; a read-only file
+// stops it. Never through a link (a symbolic link, junction or mount point), whether
+// it is the folder itself, a folder on the way to it or an entry below: such a link
+// is removed as a link where the system allows it, and otherwise stops the deletion
+// like any other refusal. Nothing outside the tree is ever reached.
 bool DeleteFolderTree(std::string_view path);
+
+// The folders from below the drive's root down to and including a folder, each held
+// open so that none can be renamed, removed or swapped for a link while they are held.
+struct HeldFolders {
+    enum class State {
+        Real,     // every folder is a real one of its own, and all are held
+        Link,     // one of them is a link to another place; none is held
+        Missing,  // one cannot be opened (absent, refused) or is a file; none is held
+    };
+    State state = State::Missing;
+    std::vector<UniqueFile> handles;
+};
+
+// folder is a full path in UTF-16.
+HeldFolders HoldFolderChain(const std::wstring& folder);
 
 }  // namespace kolvara

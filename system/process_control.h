@@ -1,5 +1,6 @@
 #pragma once
-// Finding and stopping the product's running programs by image name.
+// Finding and stopping the product's running programs by image name. The installer's
+// own process is never counted or stopped, whatever its file is called.
 
 #include <string_view>
 
@@ -7,9 +8,11 @@ namespace kolvara {
 
 // True when a process reported under reportedName is one of imageName: the file-name
 // part (after the last backslash, slash or colon), or failing that the whole name,
-// equals imageName with only the ASCII letters folded to upper case.
-bool ImageNameMatches(std::string_view reportedName, std::string_view imageName);
+// equals imageName with only the ASCII letters folded to upper case. Both are UTF-16,
+// as the system reports names: no code page can turn one name into another.
+bool ImageNameMatches(std::wstring_view reportedName, std::wstring_view imageName);
 
+// imageName is UTF-8.
 bool IsProcessRunning(std::string_view imageName);
 
 // Asks every matching process to end with exit code 0; does not wait for it.

@@ -17,14 +17,14 @@ namespace {
 // The shell-link object and its two interfaces, by their published ids; written out
 // here because the import library that has them costs the executable 40 KB.
 constexpr GUID kShellLink{0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kIShellLinkA{0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kIShellLinkW{0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kIPersistFile{0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kIUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Key paths in the layout begin with a backslash; the registry takes the rest.
 std::wstring KeyPath(std::string_view path) {
     if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-    return AnsiToWide(path);
+    return Utf8ToWide(path);
 }
 
 // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
@@ -41,31 +41,33 @@ void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
     HRESULT created = ::CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIUnknown,
                                          object.put());
     if (FAILED(created)) throw ShellLinkError(SystemErrorText(static_cast<DWORD>(created)));
-    ComPtr<IShellLinkA> link;
+    ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;
-    if (FAILED(object->QueryInterface(kIShellLinkA, link.put())) ||
+    if (FAILED(object->QueryInterface(kIShellLinkW, link.put())) ||
         FAILED(object->QueryInterface(kIPersistFile, file.put())))
         throw ShellLinkError("Invalid type cast");
 
-    std::string target(shortcut.target);
-    std::string folder = target.substr(0, target.find_last_of('\\') + 1);  // keeps the trailing backslash
+    std::wstring target = Utf8ToWide(shortcut.target);
+    std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);  // keeps the trailing backslash
     link->SetPath(target.c_str());
     link->SetWorkingDirectory(folder.c_str());
 
-    char desktop[MAX_PATH + 1] = {};
-    if (auto folderPath = SystemFunction<decltype(&::SHGetSpecialFolderPathA)>(L"shell32.dll", "SHGetSpecialFolderPathA"))
-        folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    // In UTF-16: through the ANSI code page a desktop named with other letters would
+    // become a look-alike folder, or none.
+    wchar_t desktop[MAX_PATH + 1] = {};
+    auto folderPath = SystemFunction<decltype(&::SHGetSpecialFolderPathW)>(L"shell32.dll", "SHGetSpecialFolderPathW");
+    if (!folderPath || !folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) desktop[0] = L'\0';
     // Without a desktop folder the link would land at the root of the current drive.
-    if (desktop[0] == '\0') return;
-    std::wstring linkPath = AnsiToWide(std::string(desktop) + std::string(shortcut.linkName));
+    if (desktop[0] == L'\0') return;
+    std::wstring linkPath = desktop + Utf8ToWide(shortcut.linkName);
     file->Save(linkPath.c_str(), FALSE);
 }
 
 void RegisterAutostart(InstallScope scope) {
     HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     UniqueKey run = OpenKey(root, InstallLayout::RunKey);
-    std::wstring name = AnsiToWide(InstallLayout::AutostartValueName);
-    std::wstring data = AnsiToWide(InstallLayout::AutostartData);
+    std::wstring name = Utf8ToWide(InstallLayout::AutostartValueName);
+    std::wstring data = Utf8ToWide(InstallLayout::AutostartData);
     DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));  // the terminating null counts
     if (!run || ::RegSetValueExW(run.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                                  bytes) != ERROR_SUCCESS)
@@ -76,9 +78,9 @@ void RegisterAutostart(InstallScope scope) {
 void DeleteUserSettings() {
     // RegDeleteKeyW refuses a key with subkeys, which leaves such settings whole.
     if (UniqueKey maker = OpenKey(HKEY_CURRENT_USER, InstallLayout::SettingsKey))
-        ::RegDeleteKeyW(maker.get(), AnsiToWide(InstallLayout::SettingsSubkey).c_str());
+        ::RegDeleteKeyW(maker.get(), Utf8ToWide(InstallLayout::SettingsSubkey).c_str());
     if (UniqueKey run = OpenKey(HKEY_CURRENT_USER, InstallLayout::RunKey))
-        ::RegDeleteValueW(run.get(), AnsiToWide(InstallLayout::AutostartValueName).c_str());
+        ::RegDeleteValueW(run.get(), Utf8ToWide(InstallLayout::AutostartValueName).c_str());
 }
 
 bool OpenWebPage(std::string_view address) {
@@ -90,9 +92,9 @@ bool OpenWebPage(std::string_view address) {
 }
 
 void LaunchProduct(HWND owner) {
-    std::string program(InstallLayout::ProductProgram);
-    if (auto shellExecute = SystemFunction<decltype(&::ShellExecuteA)>(L"shell32.dll", "ShellExecuteA"))
-        shellExecute(owner, nullptr, program.c_str(), "", "", SW_SHOWNORMAL);
+    std::wstring program = Utf8ToWide(InstallLayout::ProductProgram);
+    if (auto shellExecute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW"))
+        shellExecute(owner, nullptr, program.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
 }  // namespace kolvara

@@ -1,6 +1,8 @@
 #pragma once
-// The installer's texts are 8-bit: ASCII in the layout, the ANSI code page where the
-// system hands one back, UTF-8 in the window description. Conversions happen here.
+// The installer's texts are UTF-8: ASCII in the layout, UTF-8 in the window description
+// and wherever a name comes back from the system, which is always read in UTF-16. No
+// text passes through the ANSI code page, which would turn letters it lacks into
+// look-alikes. Conversions happen here.
 
 #include <windows.h>
 
@@ -9,10 +11,8 @@
 
 namespace kolvara {
 
-std::wstring AnsiToWide(std::string_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
-std::string WideToAnsi(std::wstring_view text);
 
 // The system's message for an error code in the user's default language, at most 255
 // characters, without its trailing line break; empty when the system has none. UTF-8.

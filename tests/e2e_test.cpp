@@ -11,6 +11,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,10 @@ const std::array<std::string, 4> kProgramFiles = {
 const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kQuotedProduct[] = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
 
-bool Exists(const std::string& path) { return ::GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadText(const std::wstring& path) {
-    std::ifstream in(WideToAnsi(path), std::ios::binary);
+    std::ifstream in(WideToUtf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -79,7 +80,7 @@ void RunUnix(const std::string& command) {
     ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
-    std::wstring marker = L"Z:" + AnsiToWide(done);
+    std::wstring marker = L"Z:" + Utf8ToWide(done);
     std::replace(marker.begin(), marker.end(), L'/', L'\\');
     for (int i = 0; i < 300 && ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
     ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
@@ -128,9 +129,9 @@ bool KeyExists(HKEY root, const wchar_t* path) {
 // ---- Desktop -----------------------------------------------------------------------
 
 std::string Desktop() {
-    char path[MAX_PATH + 1] = {};
-    ::SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE);
-    return path;
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+    return WideToUtf8(path);
 }
 
 struct Link {
@@ -138,16 +139,16 @@ struct Link {
 };
 
 Link ReadLink(const std::string& path) {
-    ComPtr<IShellLinkA> link;
+    ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put())) ||
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
-        FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ)))
+        FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
         return {"(no link)", ""};
-    char target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {};
     link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
     link->GetWorkingDirectory(folder, MAX_PATH);
-    return {target, folder};
+    return {WideToUtf8(target), WideToUtf8(folder)};
 }
 
 void ExpectShortcutsIn(const std::string& desktop) {
@@ -201,7 +202,7 @@ std::vector<std::string> ProductFolderEntries() { return ListFolder("C:\\Zentrov
 class Started {
 public:
     explicit Started(const std::string& path) {
-        std::wstring program = AnsiToWide(path);
+        std::wstring program = Utf8ToWide(path);
         std::wstring commandLine = L"\"" + program + L"\"";
         STARTUPINFOW startup{sizeof(startup)};
         if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -252,9 +253,10 @@ protected:
             ::Sleep(50);
         RunUnix("mountpoint -q '" + Unix("C:\\Zentrovia\\Kolvara") + "' && umount '" + Unix("C:\\Zentrovia\\Kolvara") +
                 "'; true");
+        RunUnix("find '" + Unix("C:\\Zentrovia") + "' -type l -delete 2>/dev/null; true");
         RemoveMakerFolder();
         SetDesktopFolder(L"%USERPROFILE%\\Desktop");
-        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(AnsiToWide(Desktop() + name).c_str());
+        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(Desktop() + name).c_str());
         DeleteRunValue(HKEY_CURRENT_USER);
         DeleteRunValue(HKEY_LOCAL_MACHINE);
         HKEY run = nullptr;
@@ -266,8 +268,9 @@ protected:
         ::DeleteFileW(g_programsLog.c_str());
     }
 
-    static Outcome Run(const std::wstring& arguments, Rights rights = Rights::AsCaller) {
-        InstallerProcess installer(g_installer, arguments, rights);
+    static Outcome Run(const std::wstring& arguments, Rights rights = Rights::AsCaller,
+                       const std::wstring& program = g_installer) {
+        InstallerProcess installer(program, arguments, rights);
         Outcome outcome;
         // An unattended run ends by itself, or shows its error prompt first.
         for (int i = 0; i < 1200 && outcome.exitCode == STILL_ACTIVE; ++i) {
@@ -290,6 +293,11 @@ protected:
         return starts;
     }
 };
+
+// The whole text of the error prompt for an error message.
+std::wstring Prompt(const std::wstring& message) {
+    return message + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
+}
 
 const std::vector<std::string> kHomePageOnce = {"https://www.zentrovia.com/"};
 const std::vector<std::string> kProductOnce = {"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""};
@@ -359,9 +367,7 @@ TEST_F(EndToEnd, UpdateStopsTheRunningProgramsAndLeavesEverythingElse) {
 TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": ", 0), 0u)
-        << Narrow(outcome.prompt);
-    EXPECT_NE(outcome.prompt.find(L"Press OK to ignore and risk data corruption."), std::wstring::npos);
+    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
     EXPECT_FALSE(Exists("C:\\Zentrovia")) << "nothing is written";
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
 }
@@ -451,17 +457,120 @@ TEST_F(EndToEnd, AMissingUserRunKeyStopsTheInstallAfterTheShortcuts) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRunKey)) << "the key is not created";
 }
 
-TEST_F(EndToEnd, ShortcutsLandOnADesktopNamedWithAnAccentedLetter) {
-    const std::wstring accented = L"%USERPROFILE%\\Escritorio \u00E9";
-    wchar_t expanded[MAX_PATH];
-    ::ExpandEnvironmentStringsW(accented.c_str(), expanded, MAX_PATH);
-    ::CreateDirectoryW(expanded, nullptr);
-    SetDesktopFolder(accented);
+// ---- Names in any alphabet -------------------------------------------------------------
+
+// Names the system hands back are read in UTF-16. Also run under code page 932.
+class Names : public EndToEnd {};
+
+TEST_F(Names, RunUnderTheCodePageTheSuiteWasStartedFor) {
+    char wanted[16] = "1252";
+    ::GetEnvironmentVariableA("KOLVARA_CODE_PAGE", wanted, sizeof(wanted));
+    EXPECT_EQ(std::to_string(::GetACP()), wanted);
+}
+
+TEST_F(Names, ShortcutsLandOnADesktopNamedWithOtherLettersNeverOnALookAlike) {
+    struct Case {
+        std::wstring desktop;
+        std::wstring lookAlike;  // an existing folder that the ANSI code page would turn the name into
+    };
+    const Case cases[] = {
+        {L"%USERPROFILE%\\Escritorio \u00E9", L""},
+        {L"%USERPROFILE%\\Escritorio \u0141", L"%USERPROFILE%\\Escritorio L"},
+        {L"%USERPROFILE%\\\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B", L""},
+    };
+    for (const Case& c : cases) {
+        ResetMachine();
+        wchar_t desktop[MAX_PATH] = {}, lookAlike[MAX_PATH] = {};
+        ::ExpandEnvironmentStringsW(c.desktop.c_str(), desktop, MAX_PATH);
+        ::CreateDirectoryW(desktop, nullptr);
+        if (!c.lookAlike.empty()) {
+            ::ExpandEnvironmentStringsW(c.lookAlike.c_str(), lookAlike, MAX_PATH);
+            ::CreateDirectoryW(lookAlike, nullptr);
+        }
+        SetDesktopFolder(c.desktop);
+        Outcome outcome = Run(L"-s");
+        EXPECT_EQ(outcome.exitCode, 0u) << Narrow(desktop);
+        ExpectShortcutsIn(WideToUtf8(desktop));
+        if (lookAlike[0]) EXPECT_EQ(ListFolder(WideToUtf8(lookAlike)), std::vector<std::string>{}) << Narrow(lookAlike);
+        for (const wchar_t* folder : {desktop, lookAlike}) {
+            if (!folder[0]) continue;
+            DeleteTree(folder);
+        }
+    }
+}
+
+TEST_F(Names, TheRelaunchStartsTheInstallerFromAFolderNamedInAnyAlphabet) {
+    struct Case {
+        std::wstring folder;
+        std::wstring decoy;  // where the ANSI form of the path leads: a program that must never run
+    };
+    const Case cases[] = {
+        {L"C:\\\u0141ukasz", L"C:\\Lukasz"},
+        {L"C:\\\u041F\u0440\u0438\u043C\u0435\u0440", L""},
+        {L"C:\\\u4F8B\u5B50", L""},
+    };
+    for (const Case& c : cases) {
+        ResetMachine();
+        std::wstring installer = c.folder + L"\\KolvaraSetup.exe";
+        ::CreateDirectoryW(c.folder.c_str(), nullptr);
+        ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE)) << Narrow(installer);
+        if (!c.decoy.empty()) {
+            ::CreateDirectoryW(c.decoy.c_str(), nullptr);
+            WriteFileBytes(WideToUtf8(c.decoy + L"\\KolvaraSetup.exe"), g_payloads[0]);  // a stand-in that logs its start
+        }
+        Outcome first = Run(L"-all", Rights::Limited, installer);
+        EXPECT_EQ(first.exitCode, 0u) << Narrow(installer);
+        // Under Wine the relaunched copy is limited too: its refusal shows that it started.
+        HWND refusal = FindDialogHolding(
+            L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador", 20000);
+        ASSERT_NE(refusal, nullptr) << "no copy started from " << Narrow(installer);
+        DWORD copyId = 0;
+        ::GetWindowThreadProcessId(refusal, &copyId);
+        UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+        wchar_t image[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        ::QueryFullProcessImageNameW(copy.get(), 0, image, &length);
+        EXPECT_EQ(std::wstring(image), installer);
+        PressButton(refusal, IDOK);
+        ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(SettledLines(g_programsLog, 0), std::vector<std::string>{}) << "the look-alike program ran";
+        DeleteTree(c.folder);
+        if (!c.decoy.empty()) DeleteTree(c.decoy);
+    }
+}
+
+TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
+    std::string folder = FreshFolder("look-alikes");
+    const std::wstring names[] = {L"kolvar\u0101.exe", L"\uFF4B\uFF4F\uFF4C\uFF56\uFF41\uFF52\uFF41.exe",
+                                  L"\u30BDkolvara.exe"};
+    std::vector<std::unique_ptr<Started>> running;
+    for (const std::wstring& name : names) {
+        std::string path = folder + "\\" + WideToUtf8(name);
+        WriteFileBytes(path, g_payloads[0]);
+        running.push_back(std::make_unique<Started>(path));
+    }
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
-    ExpectShortcutsIn(WideToAnsi(expanded));
-    for (const wchar_t* name : {L"\\Kolvara.lnk", L"\\Hushbox.lnk"}) ::DeleteFileW((std::wstring(expanded) + name).c_str());
-    ::RemoveDirectoryW(expanded);
+    for (size_t i = 0; i < running.size(); ++i) EXPECT_FALSE(running[i]->Ended()) << Narrow(names[i]);
+}
+
+// ---- The installer's own process -------------------------------------------------------
+
+TEST_F(EndToEnd, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) {
+    const int named[] = {0, 1};  // a download saved as kolvara.exe, or as refresher.exe
+    for (int i : named) {
+        ResetMachine();
+        std::string name = kProgramFiles[i].substr(kProgramFiles[i].find_last_of('\\') + 1);
+        std::wstring copy = Utf8ToWide(FreshFolder("download") + "\\" + name);
+        ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
+        MakeEarlierInstall();
+        Started other(kProgramFiles[i]);  // the product's own program of that name
+        Outcome outcome = Run(L"-s", Rights::AsCaller, copy);
+        EXPECT_EQ(outcome.exitCode, 0u) << name;
+        EXPECT_EQ(outcome.prompt, L"") << name;
+        EXPECT_TRUE(other.Ended()) << name << ": the other program of that name is stopped";
+        EXPECT_TRUE(ProgramFilesAreThePayloads()) << name;
+    }
 }
 
 // ---- Faults: nothing lost --------------------------------------------------------------
@@ -473,8 +582,8 @@ TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
     Outcome outcome = Run(L"-u");
     holder.Release();
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": ", 0), 0u)
-        << Narrow(outcome.prompt);
+    // The system's word for a file in use, not the "access denied" of the one-step replace.
+    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
     EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
     EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
     EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
@@ -521,6 +630,103 @@ TEST_F(EndToEnd, ALinkInTheOldTreeNeverLetsTheInstallReachOutside) {
     RunUnix("rm -f '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
 }
 
+// A folder outside the tree with files in it, and whether it is still exactly so.
+class OutsideFolder {
+public:
+    explicit OutsideFolder(const std::string& name) : folder_(FreshFolder(name)) {
+        ::CreateDirectoryW(Utf8ToWide(folder_ + "\\sub").c_str(), nullptr);
+        for (const char* file : {"\\documento.txt", "\\sub\\foto.dat"}) {
+            std::vector<std::byte> bytes;
+            for (char c : std::string("de un usuario: ") + file) bytes.push_back(std::byte(c));
+            WriteFileBytes(folder_ + file, bytes);
+            files_.emplace_back(folder_ + file, bytes);
+        }
+    }
+    const std::string& path() const { return folder_; }
+    ::testing::AssertionResult Intact() const {
+        if (ListFolder(folder_) != std::vector<std::string>{"documento.txt", "sub"} ||
+            ListFolder(folder_ + "\\sub") != std::vector<std::string>{"foto.dat"})
+            return ::testing::AssertionFailure() << folder_ << " holds other files now";
+        for (const auto& [path, bytes] : files_)
+            if (ReadFileBytes(path) != bytes) return ::testing::AssertionFailure() << path << " changed";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    std::string folder_;
+    std::vector<std::pair<std::string, std::vector<std::byte>>> files_;
+};
+
+void MakeFolderLink(const std::string& link, const std::string& target) {
+    RunUnix("ln -s '" + Unix(target) + "' '" + Unix(link) + "'");
+}
+
+const std::wstring kProductThroughLink =
+    Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": The file cannot be accessed.");
+
+TEST_F(EndToEnd, AProductFolderThatIsALinkIsNeverEmptiedNorWrittenThrough) {
+    OutsideFolder outside("outside-product");
+    ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
+    MakeFolderLink("C:\\Zentrovia\\Kolvara", outside.path());
+    Outcome outcome = Run(L"-s");
+    EXPECT_TRUE(outside.Intact());
+    // Wine cannot remove the link itself (Windows can, and then installs into a real
+    // folder); no program file goes through it.
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, kProductThroughLink);
+}
+
+TEST_F(EndToEnd, ANewInstallFromTheWindowOverAProductFolderLinkKeepsTheOutsideFiles) {
+    OutsideFolder outside("outside-window");
+    ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
+    MakeFolderLink("C:\\Zentrovia\\Kolvara", outside.path());
+    InstallerProcess installer(g_installer, L"");
+    HWND form = installer.WaitForWindow(L"TForm1");
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
+    ::Sleep(200);
+    Click(FindControl(form, "BCButton3"));  // "Instalaci\u00F3n nueva"
+    HWND prompt = installer.WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr) << "no error prompt";
+    std::wstring text;
+    for (const std::wstring& t : ChildTexts(prompt))
+        if (t.size() > text.size()) text = t;
+    EXPECT_EQ(text, kProductThroughLink);
+    PressButton(prompt, IDOK);
+    ::Sleep(500);
+    EXPECT_EQ(installer.WaitForExit(0), STILL_ACTIVE) << "OK goes back to the window";
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer.WaitForExit(), 0u);
+    EXPECT_TRUE(outside.Intact());
+}
+
+TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
+    OutsideFolder outside("outside-tools");
+    MakeEarlierInstall();
+    DeleteTree(L"C:\\Zentrovia\\Kolvara\\Tools");
+    MakeFolderLink("C:\\Zentrovia\\Kolvara\\Tools", outside.path());
+    Outcome outcome = Run(L"-s");
+    EXPECT_TRUE(outside.Intact()) << "hushbox.exe must not land outside";
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
+                                     L"cannot be accessed."));
+    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1, 2}));
+}
+
+TEST_F(EndToEnd, AFolderLinkThreeLevelsDownStopsOnlyTheRemoval) {
+    OutsideFolder outside("outside-deep");
+    MakeEarlierInstall();
+    for (const wchar_t* folder : {L"C:\\Zentrovia\\Kolvara\\a", L"C:\\Zentrovia\\Kolvara\\a\\b"})
+        ::CreateDirectoryW(folder, nullptr);
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\a\\b\\viejo.txt", {std::byte{6}});
+    MakeFolderLink("C:\\Zentrovia\\Kolvara\\a\\b\\c", outside.path());
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_TRUE(outside.Intact());
+}
+
 TEST_F(EndToEnd, TwoUpdatesAtTheSameMomentLeaveWholeFiles) {
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();
@@ -553,17 +759,17 @@ TEST_F(EndToEnd, TwentyUpdatesInARowEachSucceed) {
 
 TEST_F(EndToEnd, ADllPlantedBesideTheInstallerIsNeverLoaded) {
     std::string folder = FreshFolder("planted");
-    std::wstring copy = AnsiToWide(folder + "\\KolvaraSetup.exe");
+    std::wstring copy = Utf8ToWide(folder + "\\KolvaraSetup.exe");
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
     const char* names[] = {"version.dll", "uxtheme.dll", "gdiplus.dll", "dwmapi.dll", "comctl32.dll",
                            "msimg32.dll", "winmm.dll",   "cryptbase.dll", "propsys.dll"};
     for (const char* name : names)
-        ASSERT_TRUE(::CopyFileW(g_plantedDll.c_str(), AnsiToWide(folder + "\\" + name).c_str(), FALSE));
-    std::wstring marker = AnsiToWide(folder + "\\loaded.log");
+        ASSERT_TRUE(::CopyFileW(g_plantedDll.c_str(), Utf8ToWide(folder + "\\" + name).c_str(), FALSE));
+    std::wstring marker = Utf8ToWide(folder + "\\loaded.log");
     ::SetEnvironmentVariableW(L"KOLVARA_PLANTED_LOG", marker.c_str());
 
     // The fake DLL is real: a program that loads by name from its own folder gets it.
-    std::wstring loader = AnsiToWide(folder + "\\loader.exe");
+    std::wstring loader = Utf8ToWide(folder + "\\loader.exe");
     ASSERT_TRUE(::CopyFileW(g_dllLoader.c_str(), loader.c_str(), FALSE));
     { InstallerProcess control(loader, L""); control.WaitForExit(); }
     EXPECT_NE(ReadText(marker).find("dwmapi.dll"), std::string::npos) << "the planted DLL cannot be loaded at all";
@@ -605,7 +811,7 @@ int main(int argc, char** argv) {
     g_dllLoader = WindowsPath(argv[6]);
     const char* names[] = {"kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
     for (int i = 0; i < 4; ++i)
-        g_payloads[i] = ReadFileBytes(kolvara::WideToAnsi(WindowsPath(std::string(argv[7]) + "/" + names[i])));
+        g_payloads[i] = ReadFileBytes(kolvara::WideToUtf8(WindowsPath(std::string(argv[7]) + "/" + names[i])));
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", g_programsLog.c_str());
     return RUN_ALL_TESTS();
 }

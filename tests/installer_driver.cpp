@@ -181,6 +181,11 @@ void PressButton(HWND dialog, int id) {
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+void Click(HWND control) {
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
+    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+}
+
 void RemoveMakerFolder() { DeleteTree(L"C:\\Zentrovia"); }
 
 void CreateProductFolder() {

@@ -43,6 +43,8 @@ std::vector<std::wstring> ChildTexts(HWND window);
 bool ChildTextContains(HWND window, const std::wstring& part);
 // Presses a dialog's button by its id, as a click would.
 void PressButton(HWND dialog, int id);
+// A click as the window's drawn controls receive it.
+void Click(HWND control);
 
 // The product's tree under C:\Zentrovia, for the machine a test needs.
 void RemoveMakerFolder();

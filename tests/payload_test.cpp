@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,37 +156,74 @@ TEST_F(Extraction, AMissingFolderGivesTheCreationErrorWithTheFullPath) {
         ExtractPayload(registry, "hushbox", target);
         FAIL() << "no error";
     } catch (const FileCreateError& error) {
-        std::string prefix = "Unable to create file \"" + target + "\": ";
-        std::string message = error.what();
-        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-        EXPECT_EQ(message.substr(prefix.size()), SystemErrorText(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(error.what(), "Unable to create file \"" + target + "\": " + SystemErrorText(ERROR_PATH_NOT_FOUND));
     }
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{}) << "nothing is created";
 }
 
-TEST_F(Extraction, ATargetHeldOpenByAnotherProgramKeepsItsOldBytes) {
-    std::vector<std::byte> old = BytesOf("old unsetup");
-    WriteFileBytes(Target("unsetup.exe"), old);
-    testing::FileHolder holder(Target("unsetup.exe"));  // another process, share mode 0
-    std::vector<std::byte> bytes = BytesOf("new unsetup, longer than the old one");
+// The replace alone would say "access denied"; the error names the file in use instead.
+TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
+    struct Case {
+        const char* what;
+        bool running;  // a running program from the target file, or another process holding it
+    };
+    for (const Case& c : {Case{"held open", false}, Case{"a running program", true}}) {
+        SetUp();
+        std::vector<std::byte> old;
+        if (!c.running) {
+            old = BytesOf("old unsetup");
+            WriteFileBytes(Target("unsetup.exe"), old);
+        }
+        std::optional<testing::FileHolder> holder;
+        if (c.running) {
+            WriteFileBytes(Target("papel.txt"), {});
+            holder.emplace(Target("papel.txt"), Target("unsetup.exe"));
+            old = ReadFileBytes(Target("unsetup.exe"));
+        } else {
+            holder.emplace(Target("unsetup.exe"));  // share mode 0
+        }
+        std::vector<std::byte> bytes = BytesOf("new unsetup, longer than the old one");
+        PayloadRegistry registry;
+        AddOnePiece(registry, "unsetup", bytes);
+        try {
+            ExtractPayload(registry, "unsetup", Target("unsetup.exe"));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const FileCreateError& error) {
+            EXPECT_EQ(error.what(), "Unable to create file \"" + Target("unsetup.exe") + "\": " +
+                                        SystemErrorText(ERROR_SHARING_VIOLATION))
+                << c.what;
+        }
+        holder.reset();
+        EXPECT_EQ(ReadFileBytes(Target("unsetup.exe")), old) << c.what;
+        std::vector<std::string> expected = {"unsetup.exe"};
+        if (c.running) expected.insert(expected.begin(), "papel.txt");
+        EXPECT_EQ(FolderEntries(), expected) << c.what << ": no temporary file is left";
+    }
+}
+
+// Made from the Linux side: write/Kolvara/Tools is a link to write-outside.
+TEST_F(Extraction, NeverWritesThroughALinkOutOfTheTree) {
+    const std::string outside = "C:\\kolvara-links\\write-outside";
+    ASSERT_EQ(testing::ListFolder(outside), std::vector<std::string>{"keep.txt"}) << "the fixture is missing";
+    std::vector<std::byte> keep = ReadFileBytes(outside + "\\keep.txt");
     PayloadRegistry registry;
-    AddOnePiece(registry, "unsetup", bytes);
+    std::vector<std::byte> bytes = BytesOf("hushbox");
+    AddOnePiece(registry, "hushbox", bytes);
+    const std::string target = "C:\\kolvara-links\\write\\Kolvara\\Tools\\hushbox.exe";
     try {
-        ExtractPayload(registry, "unsetup", Target("unsetup.exe"));
+        ExtractPayload(registry, "hushbox", target);
         FAIL() << "no error";
     } catch (const FileCreateError& error) {
-        std::string prefix = "Unable to create file \"" + Target("unsetup.exe") + "\": ";
-        EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix) << error.what();
+        EXPECT_EQ(error.what(), "Unable to create file \"" + target + "\": " + SystemErrorText(ERROR_CANT_ACCESS_FILE));
     }
-    holder.Release();
-    EXPECT_EQ(ReadFileBytes(Target("unsetup.exe")), old);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"unsetup.exe"}) << "no temporary file is left";
+    EXPECT_EQ(testing::ListFolder(outside), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(ReadFileBytes(outside + "\\keep.txt"), keep);
 }
 
 TEST(ExtractionOnAFullDisk, StopsWithAWriteErrorAndKeepsTheOldFile) {
     const std::string disk = testing::SmallDiskFolder();
     ULARGE_INTEGER total{};
-    if (!::GetDiskFreeSpaceExW(AnsiToWide(disk).c_str(), nullptr, &total, nullptr) ||
+    if (!::GetDiskFreeSpaceExW(Utf8ToWide(disk).c_str(), nullptr, &total, nullptr) ||
         total.QuadPart > 16u * 1024 * 1024)
         GTEST_SKIP() << "no small disk is mounted at " << disk << " (mounting is not allowed on this machine)";
     std::string target = disk + "\\kolvara.exe";
@@ -202,7 +240,7 @@ TEST(ExtractionOnAFullDisk, StopsWithAWriteErrorAndKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(testing::ListFolder(disk), std::vector<std::string>{"kolvara.exe"}) << "no temporary file is left";
-    ::DeleteFileW(AnsiToWide(target).c_str());
+    ::DeleteFileW(Utf8ToWide(target).c_str());
 }
 
 }  // namespace

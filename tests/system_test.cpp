@@ -33,7 +33,7 @@ using testing::WindowsPath;
 std::wstring g_sample;     // a stand-in program, as Windows sees its path
 std::wstring g_pagesLog;   // where the prefix's browser writes down addresses
 
-bool Exists(const std::string& path) { return ::GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadText(const std::wstring& path) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -63,20 +63,27 @@ std::string WaitForText(const std::wstring& path, const std::string& part, DWORD
 
 TEST(ImageNameMatch, ComparesTheFileNamePartWithOnlyAsciiLettersFolded) {
     struct Case {
-        const char* reported;
+        const wchar_t* reported;
         bool matches;
     };
     const Case cases[] = {
-        {"kolvara.exe", true},        {"KOLVARA.EXE", true},     {"C:\\Tools\\kolvara.exe", true},
-        {"D:kolvara.exe", true},      {"a/kolvara.exe", true},   {"kolvara.exe.bak", false},
-        {"xkolvara.exe", false},      {"kolvara.ex", false},     {"", false},
+        {L"kolvara.exe", true},        {L"KOLVARA.EXE", true},     {L"C:\\Tools\\kolvara.exe", true},
+        {L"D:kolvara.exe", true},      {L"a/kolvara.exe", true},   {L"kolvara.exe.bak", false},
+        {L"xkolvara.exe", false},      {L"kolvara.ex", false},     {L"", false},
+        // Other letters are never folded onto ASCII ones, as a code page's look-alikes would be.
+        {L"kolvar\u0101.exe", false},  // kolvarā.exe
+        {L"\uFF4B\uFF4F\uFF4C\uFF56\uFF41\uFF52\uFF41.exe", false},  // full-width letters
+        // In code page 932 this name's first letter is 0x83 0x5C: read in ANSI, it would
+        // split at that false backslash and match.
+        {L"\u30BDkolvara.exe", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ImageNameMatches(c.reported, "kolvara.exe"), c.matches) << c.reported;
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageNameMatches(c.reported, L"kolvara.exe"), c.matches) << WideToUtf8(c.reported);
     // Letters above 127 are compared as they are.
-    EXPECT_TRUE(ImageNameMatches("k\xE9.exe", "k\xE9.exe"));
-    EXPECT_FALSE(ImageNameMatches("k\xC9.exe", "k\xE9.exe"));
+    EXPECT_TRUE(ImageNameMatches(L"k\u00E9.exe", L"k\u00E9.exe"));
+    EXPECT_FALSE(ImageNameMatches(L"k\u00C9.exe", L"k\u00E9.exe"));
     // An image name given with its folder matches the same whole reported name.
-    EXPECT_TRUE(ImageNameMatches("C:\\Tools\\kolvara.exe", "c:\\tools\\KOLVARA.exe"));
+    EXPECT_TRUE(ImageNameMatches(L"C:\\Tools\\kolvara.exe", L"c:\\tools\\KOLVARA.exe"));
 }
 
 struct StartedProgram {
@@ -106,7 +113,7 @@ TEST(ProcessControl, FindsAndEndsEveryCopyOfAnImageName) {
     // A name of this test's own, so that no other program of the prefix is touched.
     std::string folder = FreshFolder("processes");
     std::string image = "kvprueba" + std::to_string(::GetCurrentProcessId()) + ".exe";
-    std::wstring program = AnsiToWide(folder + "\\" + image);
+    std::wstring program = Utf8ToWide(folder + "\\" + image);
     ASSERT_TRUE(::CopyFileW(g_sample.c_str(), program.c_str(), FALSE));
 
     EXPECT_FALSE(IsProcessRunning(image));
@@ -121,6 +128,21 @@ TEST(ProcessControl, FindsAndEndsEveryCopyOfAnImageName) {
     EXPECT_EQ(first.ExitCode(), 0u);
     EXPECT_EQ(second.ExitCode(), 0u);
     EXPECT_FALSE(IsProcessRunning(image));
+}
+
+TEST(ProcessControl, TheCallingProcessIsNeverCountedOrEnded) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring ownName = std::wstring(self).substr(std::wstring(self).find_last_of(L'\\') + 1);
+    std::string image = WideToUtf8(ownName);
+    EXPECT_FALSE(IsProcessRunning(image)) << "only this process has the name";
+    // Another program of the same name is found and ended; this one goes on.
+    std::wstring other = Utf8ToWide(FreshFolder("own-name")) + L"\\" + ownName;
+    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), other.c_str(), FALSE));
+    StartedProgram copy(other);
+    EXPECT_TRUE(IsProcessRunning(image));
+    KillProcessesByName(image);
+    EXPECT_EQ(copy.ExitCode(), 0u);
 }
 
 // ---- Elevation ---------------------------------------------------------------------
@@ -163,10 +185,10 @@ TEST(Elevation, AChildWithTheLinkedTokenReportsFalseWithoutAMessage) {
 
 TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
     std::string folder = FreshFolder("elevation") + "\\con espacios";
-    ASSERT_TRUE(::CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
     std::string program = folder + "\\Kolvara Setup.exe";
-    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), AnsiToWide(program).c_str(), FALSE));
-    std::wstring log = AnsiToWide(folder + "\\started.log");
+    ASSERT_TRUE(::CopyFileW(g_sample.c_str(), Utf8ToWide(program).c_str(), FALSE));
+    std::wstring log = Utf8ToWide(folder + "\\started.log");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
 
     RunElevated(nullptr, program, "-all --copia-elevada");
@@ -180,9 +202,9 @@ TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
 // ---- Shell integration --------------------------------------------------------------
 
 std::string DesktopFolder() {
-    char desktop[MAX_PATH + 1] = {};
-    ::SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-    return desktop;
+    wchar_t desktop[MAX_PATH + 1] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+    return WideToUtf8(desktop);
 }
 
 struct LinkFields {
@@ -191,16 +213,16 @@ struct LinkFields {
 };
 
 LinkFields ReadLink(const std::string& path) {
-    ComPtr<IShellLinkA> link;
+    ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.put())) ||
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
-        FAILED(file->Load(AnsiToWide(path).c_str(), STGM_READ)))
+        FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
         return {};
-    char target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {};
     link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
     link->GetWorkingDirectory(folder, MAX_PATH);
-    return {target, folder};
+    return {WideToUtf8(target), WideToUtf8(folder)};
 }
 
 class Shell : public ::testing::Test {
@@ -221,8 +243,8 @@ TEST_F(Shell, BothShortcutsLandOnTheDesktopWithTargetAndWorkingFolder) {
     EXPECT_EQ(product.folder, "C:\\Zentrovia\\Kolvara\\");
     EXPECT_EQ(tool.target, "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe");
     EXPECT_EQ(tool.folder, "C:\\Zentrovia\\Kolvara\\Tools\\");
-    ::DeleteFileW(AnsiToWide(desktop + "\\Kolvara.lnk").c_str());
-    ::DeleteFileW(AnsiToWide(desktop + "\\Hushbox.lnk").c_str());
+    ::DeleteFileW(Utf8ToWide(desktop + "\\Kolvara.lnk").c_str());
+    ::DeleteFileW(Utf8ToWide(desktop + "\\Hushbox.lnk").c_str());
 }
 
 // Points the account's desktop folder elsewhere for one test, and back afterwards.
@@ -256,10 +278,10 @@ TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
     {
         DesktopRedirect redirect(accented);
         for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) CreateDesktopShortcut(shortcut);
-        found = ListFolder(WideToAnsi(expanded));
+        found = ListFolder(WideToUtf8(expanded));
     }
     for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"})
-        ::DeleteFileW((std::wstring(expanded) + AnsiToWide(name)).c_str());
+        ::DeleteFileW((std::wstring(expanded) + Utf8ToWide(name)).c_str());
     ::RemoveDirectoryW(expanded);
     EXPECT_EQ(found, (std::vector<std::string>{"Hushbox.lnk", "Kolvara.lnk"}));
 }
@@ -382,7 +404,7 @@ TEST(Product, LaunchProductStartsTheProgramAtTheProductPath) {
     testing::RemoveMakerFolder();
     testing::CreateProductFolder();
     ASSERT_TRUE(::CopyFileW(g_sample.c_str(), L"C:\\Zentrovia\\Kolvara\\kolvara.exe", FALSE));
-    std::wstring log = AnsiToWide(FreshFolder("launch") + "\\started.log");
+    std::wstring log = Utf8ToWide(FreshFolder("launch") + "\\started.log");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
     LaunchProduct(nullptr);
     std::string line = WaitForText(log, "kolvara.exe");
@@ -421,6 +443,8 @@ TEST(Folders, CreateFolderMakesOneLevelOnly) {
     EXPECT_FALSE(CreateFolder(folder + "\\uno")) << "an existing folder gives no";
     EXPECT_FALSE(CreateFolder(folder + "\\falta\\dos")) << "a missing parent gives no";
     EXPECT_FALSE(Exists(folder + "\\falta"));
+    EXPECT_FALSE(CreateFolder(kLinks + "\\to-outside\\Tools")) << "a parent that is a link gives no";
+    EXPECT_EQ(ListFolder(kLinks + "\\outside"), std::vector<std::string>{"keep.txt"});
 }
 
 TEST(Folders, DeleteFolderTreeTakesHiddenSystemFilesAndNestedFolders) {
@@ -430,8 +454,8 @@ TEST(Folders, DeleteFolderTreeTakesHiddenSystemFilesAndNestedFolders) {
     ASSERT_TRUE(CreateFolder(tree + "\\Tools\\vacio"));
     for (const char* name : {"\\kolvara.exe", "\\oculto.dat", "\\sistema.dat", "\\Tools\\hushbox.exe"})
         testing::WriteFileBytes(tree + name, {std::byte{1}});
-    ::SetFileAttributesW(AnsiToWide(tree + "\\oculto.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
-    ::SetFileAttributesW(AnsiToWide(tree + "\\sistema.dat").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\oculto.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\sistema.dat").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(DeleteFolderTree(tree));
     EXPECT_FALSE(Exists(tree));
 }
@@ -441,11 +465,11 @@ TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
     ASSERT_TRUE(CreateFolder(tree));
     for (const char* name : {"\\a.txt", "\\b.txt", "\\c.txt", "\\d.txt", "\\e.txt"})
         testing::WriteFileBytes(tree + name, {std::byte{1}});
-    ::SetFileAttributesW(AnsiToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     // The order in which the file system lists the entries decides what goes.
     std::vector<std::string> listed;
     WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileW(AnsiToWide(tree + "\\*").c_str(), &entry);
+    HANDLE search = ::FindFirstFileW(Utf8ToWide(tree + "\\*").c_str(), &entry);
     do {
         std::string name = WideToUtf8(entry.cFileName);
         if (name != "." && name != "..") listed.push_back(name);
@@ -458,13 +482,73 @@ TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
         reached = reached || name == "c.txt";
         EXPECT_EQ(Exists(tree + "\\" + name), reached) << name << " in listing order " << ::testing::PrintToString(listed);
     }
-    ::SetFileAttributesW(AnsiToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(Folders, ALinkInsideTheTreeStopsTheDeletionAndItsTargetSurvives) {
     EXPECT_FALSE(DeleteFolderTree(kLinks + "\\tree"));
     EXPECT_TRUE(Exists(kLinks + "\\outside\\keep.txt"));
     EXPECT_TRUE(Exists(kLinks + "\\outside"));
+}
+
+// Each outside folder of the fixture holds files with this text, which must survive.
+const std::vector<std::byte> kSurvivor = [] {
+    std::string text = "must survive\n";
+    std::vector<std::byte> bytes;
+    for (char c : text) bytes.push_back(std::byte(c));
+    return bytes;
+}();
+
+TEST(Folders, DeletionNeverReachesOutsideThroughALinkAtAnyDepth) {
+    struct Case {
+        const char* tree;                    // what is deleted
+        std::vector<const char*> survivors;  // outside files, whole afterwards
+    };
+    const Case cases[] = {
+        {"\\itself\\Kolvara", {"\\itself-outside\\keep.txt", "\\itself-outside\\sub\\keep.txt"}},
+        {"\\way\\Zentrovia\\Kolvara", {"\\way-outside\\Kolvara\\keep.txt"}},
+        {"\\deep\\Kolvara", {"\\deep-outside\\keep.txt"}},
+    };
+    for (const Case& c : cases) {
+        // Wine cannot remove a Unix link itself, so each of these stops where the link stands.
+        EXPECT_FALSE(DeleteFolderTree(kLinks + c.tree)) << c.tree;
+        for (const char* survivor : c.survivors)
+            EXPECT_EQ(testing::ReadFileBytes(kLinks + survivor), kSurvivor) << c.tree << ": " << survivor;
+    }
+    EXPECT_TRUE(Exists(kLinks + "\\itself-outside\\sub")) << "no outside folder goes either";
+    EXPECT_TRUE(Exists(kLinks + "\\way-outside\\Kolvara"));
+    EXPECT_EQ(ListFolder(kLinks + "\\deep-outside"), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(Folders, AFolderChainIsHeldOnlyWhenEveryLevelIsARealFolder) {
+    std::string real = FreshFolder("chain");
+    ASSERT_TRUE(CreateFolder(real + "\\uno"));
+    testing::WriteFileBytes(real + "\\archivo", {});
+    struct Case {
+        std::string folder;
+        HeldFolders::State state;
+        size_t levels;
+    };
+    const Case cases[] = {
+        {real + "\\uno", HeldFolders::State::Real, 3},  // kolvara-tests, chain-N, uno
+        {"C:\\", HeldFolders::State::Real, 0},
+        {kLinks + "\\to-outside", HeldFolders::State::Link, 0},
+        {kLinks + "\\write\\Kolvara\\Tools", HeldFolders::State::Link, 0},
+        {kLinks + "\\way\\Zentrovia\\Kolvara", HeldFolders::State::Link, 0},
+        {real + "\\falta", HeldFolders::State::Missing, 0},
+        {real + "\\archivo", HeldFolders::State::Missing, 0},
+    };
+    for (const Case& c : cases) {
+        HeldFolders held = HoldFolderChain(Utf8ToWide(c.folder));
+        EXPECT_EQ(held.state, c.state) << c.folder;
+        EXPECT_EQ(held.handles.size(), c.levels) << c.folder;
+    }
+    // While held, the folder cannot be renamed or removed, so it cannot become a link.
+    HeldFolders held = HoldFolderChain(Utf8ToWide(real + "\\uno"));
+    EXPECT_FALSE(::MoveFileW(Utf8ToWide(real + "\\uno").c_str(), Utf8ToWide(real + "\\otro").c_str()));
+    EXPECT_FALSE(::RemoveDirectoryW(Utf8ToWide(real + "\\uno").c_str()));
+    held = {};
+    EXPECT_TRUE(::MoveFileW(Utf8ToWide(real + "\\uno").c_str(), Utf8ToWide(real + "\\otro").c_str()));
 }
 
 // ---- Waiting -----------------------------------------------------------------------

@@ -33,8 +33,8 @@ void DeleteTree(const std::wstring& folder) {
 std::string FreshFolder(const std::string& name) {
     std::string folder = "C:\\kolvara-tests\\" + name + "-" + std::to_string(::GetCurrentProcessId());
     ::CreateDirectoryW(L"C:\\kolvara-tests", nullptr);
-    DeleteTree(AnsiToWide(folder));
-    if (!::CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr))
+    DeleteTree(Utf8ToWide(folder));
+    if (!::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr))
         throw std::runtime_error("cannot create " + folder);
     return folder;
 }
@@ -42,7 +42,7 @@ std::string FreshFolder(const std::string& name) {
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileW(AnsiToWide(folder + "\\*").c_str(), &entry);
+    HANDLE search = ::FindFirstFileW(Utf8ToWide(folder + "\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         std::wstring name = entry.cFileName;
@@ -54,7 +54,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 }
 
 std::vector<std::byte> ReadFileBytes(const std::string& path) {
-    HANDLE file = ::CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path);
     std::vector<std::byte> bytes(::GetFileSize(file, nullptr));
@@ -66,7 +66,7 @@ std::vector<std::byte> ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes) {
-    HANDLE file = ::CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path);
     DWORD written = 0;
@@ -76,12 +76,16 @@ void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes
 
 std::string SmallDiskFolder() { return "C:\\kolvara-small-disk"; }
 
-FileHolder::FileHolder(const std::string& path) {
+FileHolder::FileHolder(const std::string& path, const std::string& runAs) {
     std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId());
     UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --hold \"" + AnsiToWide(path) + L"\" " + event;
+    if (!runAs.empty()) {
+        if (!::CopyFileW(self, Utf8ToWide(runAs).c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
+        ::lstrcpynW(self, Utf8ToWide(runAs).c_str(), MAX_PATH);
+    }
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --hold \"" + Utf8ToWide(path) + L"\" " + event;
     STARTUPINFOW startup{sizeof(startup)};
     if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process_))
@@ -104,10 +108,10 @@ void FileHolder::Release() {
 
 int HoldFileIfAsked(int argc, char** argv) {
     if (argc < 4 || std::string(argv[1]) != "--hold") return -1;
-    HANDLE file = ::CreateFileW(AnsiToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
-    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, AnsiToWide(argv[3]).c_str());
+    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str());
     ::SetEvent(ready);
     ::Sleep(INFINITE);
     return 0;

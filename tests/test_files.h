@@ -22,10 +22,11 @@ void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes
 // Where the suite's small disk is mounted, when the machine allows mounting.
 std::string SmallDiskFolder();
 
-// Another process that holds a file open with share mode 0 until released.
+// Another process that holds a file open with share mode 0 until released. Given a
+// program path, the holder is this test program copied there: a running program.
 class FileHolder {
 public:
-    explicit FileHolder(const std::string& path);
+    explicit FileHolder(const std::string& path, const std::string& runAs = "");
     ~FileHolder() { Release(); }
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;

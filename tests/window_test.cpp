@@ -55,7 +55,7 @@ struct Shot {
         file.bfType = 0x4D42;
         file.bfOffBits = sizeof(file) + sizeof(info);
         file.bfSize = file.bfOffBits + static_cast<DWORD>(stride * height);
-        std::ofstream out(WideToAnsi(g_artifacts + L"\\" + name + L".bmp"), std::ios::binary);
+        std::ofstream out(WideToUtf8(g_artifacts + L"\\" + name + L".bmp"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(&file), sizeof(file));
         out.write(reinterpret_cast<const char*>(&info), sizeof(info));
         std::vector<char> row(static_cast<size_t>(stride));
@@ -194,17 +194,11 @@ bool ProgramFilesWritten() {
     return true;
 }
 
-// A click as the drawn controls receive it.
-void Click(HWND control) {
-    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
-    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
-}
-
 std::string PagesOpened(DWORD waitMs) {
     std::string text;
     DWORD start = ::GetTickCount();
     do {
-        std::ifstream in(WideToAnsi(g_pagesLog));
+        std::ifstream in(WideToUtf8(g_pagesLog));
         text.assign(std::istreambuf_iterator<char>(in), {});
         if (!text.empty()) break;
         ::Sleep(50);

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # FOLDER: Unix links inside a Wine prefix's drive, which Windows programs under Wine
-# cannot make themselves: a tree holding a link to a folder outside it, and a link
-# whose target folder is gone.
+# cannot make themselves. Each case has an outside folder whose files must survive.
 set -euo pipefail
 root=$1
 rm -rf "$root"
@@ -12,3 +11,25 @@ ln -s ../outside "$root/tree/enlace"
 ln -s gone "$root/dangling"
 ln -s outside "$root/to-outside"
 rmdir "$root/gone"
+
+# The folder to delete is itself a link.
+mkdir -p "$root/itself" "$root/itself-outside/sub"
+echo "must survive" >"$root/itself-outside/keep.txt"
+echo "must survive" >"$root/itself-outside/sub/keep.txt"
+ln -s ../itself-outside "$root/itself/Kolvara"
+
+# A folder on the way to it is a link: way/Zentrovia/Kolvara is really way-outside/Kolvara.
+mkdir -p "$root/way" "$root/way-outside/Kolvara"
+echo "must survive" >"$root/way-outside/Kolvara/keep.txt"
+ln -s ../way-outside "$root/way/Zentrovia"
+
+# A folder link three levels down, below real folders with files.
+mkdir -p "$root/deep/Kolvara/a/b" "$root/deep-outside"
+echo "inside" >"$root/deep/Kolvara/a/b/inside.txt"
+echo "must survive" >"$root/deep-outside/keep.txt"
+ln -s ../../../../deep-outside "$root/deep/Kolvara/a/b/c"
+
+# A program file's folder is a link: Kolvara/Tools leads out of the tree.
+mkdir -p "$root/write/Kolvara" "$root/write-outside"
+echo "must survive" >"$root/write-outside/keep.txt"
+ln -s ../../write-outside "$root/write/Kolvara/Tools"

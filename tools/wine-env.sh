@@ -9,7 +9,8 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 # No menu entries or .desktop files; no downloads of Mono or Gecko.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export LC_ALL=C.UTF-8
+# A UTF-8 locale that glibc has; a test may ask for another (code page 932, say).
+export LC_ALL=${KOLVARA_LOCALE:-C.UTF-8}
 unset WINESERVER
 if [ -z "${DISPLAY:-}" ]; then
   echo "wine-env: DISPLAY is not set; run through 'make test' or tools/with-display.sh" >&2
