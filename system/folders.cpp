@@ -36,6 +36,16 @@ bool NamesAnotherPlace(DWORD attributes, DWORD tag) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
 }
 
+// A volume mounted at the folder (a mount point): the folder is that volume's root, a
+// real place, not a way elsewhere in the tree. A link to another folder begins no volume.
+bool BeginsAVolume(const std::wstring& folder) {
+    std::wstring volume(folder.size() + 2, L'\0');
+    if (!::GetVolumePathNameW(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return false;
+    volume.resize(wcslen(volume.c_str()));
+    if (!volume.empty() && volume.back() == L'\\') volume.pop_back();
+    return _wcsicmp(volume.c_str(), folder.c_str()) == 0;
+}
+
 // The entry itself, not what it points to: its attributes and reparse tag.
 bool ReadEntry(const std::wstring& path, WIN32_FIND_DATAW& entry) {
     UniqueFind search(::FindFirstFileExW(path.c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
@@ -179,7 +189,8 @@ HeldFolders HoldFolderChain(const std::wstring& folder) {
         UniqueFile handle = OpenFolder(level);
         WIN32_FIND_DATAW entry{};
         if (!handle || !ReadEntry(level, entry)) return {HeldFolders::State::Missing, {}};
-        if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0) || HandleNamesAnotherPlace(handle.get()))
+        if ((NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0) || HandleNamesAnotherPlace(handle.get())) &&
+            !BeginsAVolume(level))
             return {HeldFolders::State::Link, {}};
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return {HeldFolders::State::Missing, {}};
         held.handles.push_back(std::move(handle));

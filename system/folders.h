@@ -25,10 +25,11 @@ bool DeleteFolderTree(std::string_view path);
 
 // The folders from below the drive's root down to and including a folder, each held
 // open so that none can be renamed, removed or swapped for a link while they are held.
+// A folder where a volume is mounted counts as real: it is that volume's own root.
 struct HeldFolders {
     enum class State {
         Real,     // every folder is a real one of its own, and all are held
-        Link,     // one of them is a link to another place; none is held
+        Link,     // one of them is a link to another folder; none is held
         Missing,  // one cannot be opened (absent, refused) or is a file; none is held
     };
     State state = State::Missing;
