@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include "system_library.h"
+#include "windows_version.h"
+
 namespace kolvara {
 namespace {
 
@@ -12,9 +15,8 @@ using GetTickCount64Function = ULONGLONG(WINAPI*)();
 // Looked up by name: kernel32 has GetTickCount64 from version 6 on only.
 GetTickCount64Function TickCount64() {
     static const GetTickCount64Function function = []() -> GetTickCount64Function {
-        if (LOBYTE(LOWORD(::GetVersion())) < 6) return nullptr;
-        return reinterpret_cast<GetTickCount64Function>(
-            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+        if (IsWindowsXpOrOlder(RunningWindowsVersion())) return nullptr;
+        return LibraryFunction<GetTickCount64Function>(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64");
     }();
     return function;
 }

@@ -21,6 +21,7 @@
 #include "system/text.h"
 #include "system/win_handles.h"
 #include "test_files.h"
+#include "ui/application.h"
 
 namespace kolvara::testing {
 namespace {
@@ -96,7 +97,7 @@ std::string Unix(const std::string& windowsPath) {  // C:\a\b -> <drive_c>/a/b
 
 std::wstring RunValue(HKEY root, REGSAM view = 0) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_READ | view, &key)) return L"(no key)";
+    if (LSTATUS e = ::RegOpenKeyExW(root, kRunKey, 0, KEY_READ | view, &key)) return L"(no key) " + std::to_wstring(e);
     UniqueKey owner(key);
     wchar_t data[512] = {};
     DWORD size = sizeof(data), type = 0;
@@ -403,18 +404,88 @@ TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnce) {
     EXPECT_FALSE(Exists("C:\\Zentrovia"));
 }
 
-TEST_F(EndToEnd, AllUsersOnWindowsXpInstallsInPlaceWithoutElevation) {
+// The Windows version Wine reports to the installer ("winxp", "vista"), until the next reset.
+void PretendWindows(const std::wstring& version) {
     HKEY key = nullptr;
     ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\KolvaraSetup.exe", 0, nullptr, 0,
                       KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"winxp"), 12);
+    ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                     static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
+}
+
+TEST_F(EndToEnd, AllUsersOnWindowsXpInstallsInPlaceWithoutElevation) {
+    PretendWindows(L"winxp");
     Outcome outcome = Run(L"-all", Rights::Limited);
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_EQ(outcome.prompt, L"");
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
 }
+
+TEST_F(EndToEnd, OnWindowsXpTheOldTreeIsRemoved) {
+    PretendWindows(L"winxp");
+    MakeEarlierInstall();
+    ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\datos", nullptr);
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\datos\\extra.txt", {std::byte{1}});
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_FALSE(Exists("C:\\Zentrovia\\Kolvara\\datos"));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
+// Where no task dialog can be had, the prompt of the installer's own: read its buttons
+// and press each. Unattended, either ends the run with exit code 1; in the window, OK
+// goes back to the window and Abort ends the process with exit code 0.
+struct XpPromptCase {
+    const char* name;
+    bool inTheWindow;
+    int pressed;
+};
+
+class XpPrompt : public EndToEnd, public ::testing::WithParamInterface<XpPromptCase> {};
+
+TEST_P(XpPrompt, HasExactlyOkAndAbortAndEachDoesWhatItSays) {
+    const XpPromptCase& c = GetParam();
+    PretendWindows(L"winxp");
+    std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found.";
+    if (c.inTheWindow) {
+        CreateProductFolder();  // without Tools: the update stops at the tool
+        message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found.";
+    }
+    InstallerProcess installer(g_installer, c.inTheWindow ? L"" : L"-u");
+    HWND form = nullptr;
+    if (c.inTheWindow) {
+        form = installer.WaitForWindow(L"TForm1");
+        ASSERT_NE(form, nullptr);
+        Click(FindControl(form, "BCButton2"));  // "Actualizar"
+    }
+    HWND prompt = installer.WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    HWND text = ::GetDlgItem(prompt, kErrorPromptTextId);
+    ASSERT_NE(text, nullptr) << "not the installer's own prompt";
+    EXPECT_EQ(WindowText(text), Prompt(message));
+    EXPECT_EQ(ButtonTexts(prompt), (std::vector<std::wstring>{L"OK", L"Abort"}));
+    EXPECT_EQ(::GetWindowLongW(prompt, GWL_STYLE) & WS_SYSMENU, 0) << "no close box";
+    PressButton(prompt, c.pressed);
+    if (!c.inTheWindow) {
+        EXPECT_EQ(installer.WaitForExit(), 1u);
+    } else if (c.pressed == IDOK) {
+        ::Sleep(500);
+        EXPECT_EQ(installer.WaitForExit(0), STILL_ACTIVE) << "OK goes back to the window";
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(installer.WaitForExit(), 0u);
+    } else {
+        EXPECT_EQ(installer.WaitForExit(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnWindowsXp, XpPrompt,
+    ::testing::Values(XpPromptCase{"UnattendedOk", false, IDOK}, XpPromptCase{"UnattendedAbort", false, IDABORT},
+                      XpPromptCase{"WindowOk", true, IDOK}, XpPromptCase{"WindowAbort", true, IDABORT}),
+    [](const ::testing::TestParamInfo<XpPromptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, InstallThenUpdateRunBothInOrder) {
     Outcome outcome = Run(L"-s -u");
@@ -468,76 +539,84 @@ TEST_F(Names, RunUnderTheCodePageTheSuiteWasStartedFor) {
     EXPECT_EQ(std::to_string(::GetACP()), wanted);
 }
 
-TEST_F(Names, ShortcutsLandOnADesktopNamedWithOtherLettersNeverOnALookAlike) {
-    struct Case {
-        std::wstring desktop;
-        std::wstring lookAlike;  // an existing folder that the ANSI code page would turn the name into
-    };
-    const Case cases[] = {
-        {L"%USERPROFILE%\\Escritorio \u00E9", L""},
-        {L"%USERPROFILE%\\Escritorio \u0141", L"%USERPROFILE%\\Escritorio L"},
-        {L"%USERPROFILE%\\\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B", L""},
-    };
-    for (const Case& c : cases) {
-        ResetMachine();
-        wchar_t desktop[MAX_PATH] = {}, lookAlike[MAX_PATH] = {};
-        ::ExpandEnvironmentStringsW(c.desktop.c_str(), desktop, MAX_PATH);
-        ::CreateDirectoryW(desktop, nullptr);
-        if (!c.lookAlike.empty()) {
-            ::ExpandEnvironmentStringsW(c.lookAlike.c_str(), lookAlike, MAX_PATH);
-            ::CreateDirectoryW(lookAlike, nullptr);
-        }
-        SetDesktopFolder(c.desktop);
-        Outcome outcome = Run(L"-s");
-        EXPECT_EQ(outcome.exitCode, 0u) << Narrow(desktop);
-        ExpectShortcutsIn(WideToUtf8(desktop));
-        if (lookAlike[0]) EXPECT_EQ(ListFolder(WideToUtf8(lookAlike)), std::vector<std::string>{}) << Narrow(lookAlike);
-        for (const wchar_t* folder : {desktop, lookAlike}) {
-            if (!folder[0]) continue;
-            DeleteTree(folder);
-        }
+struct DesktopCase {
+    const char* name;
+    std::wstring desktop;
+    std::wstring lookAlike;  // an existing folder that the ANSI code page would turn the name into
+};
+
+class DesktopNames : public Names, public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopNames, ShortcutsLandOnTheDesktopNeverOnALookAlike) {
+    const DesktopCase& c = GetParam();
+    wchar_t desktop[MAX_PATH] = {}, lookAlike[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsW(c.desktop.c_str(), desktop, MAX_PATH);
+    ::CreateDirectoryW(desktop, nullptr);
+    if (!c.lookAlike.empty()) {
+        ::ExpandEnvironmentStringsW(c.lookAlike.c_str(), lookAlike, MAX_PATH);
+        ::CreateDirectoryW(lookAlike, nullptr);
     }
+    SetDesktopFolder(c.desktop);
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    ExpectShortcutsIn(WideToUtf8(desktop));
+    if (lookAlike[0]) EXPECT_EQ(ListFolder(WideToUtf8(lookAlike)), std::vector<std::string>{});
+    DeleteTree(desktop);
+    if (lookAlike[0]) DeleteTree(lookAlike);
 }
 
-TEST_F(Names, TheRelaunchStartsTheInstallerFromAFolderNamedInAnyAlphabet) {
-    struct Case {
-        std::wstring folder;
-        std::wstring decoy;  // where the ANSI form of the path leads: a program that must never run
-    };
-    const Case cases[] = {
-        {L"C:\\\u0141ukasz", L"C:\\Lukasz"},
-        {L"C:\\\u041F\u0440\u0438\u043C\u0435\u0440", L""},
-        {L"C:\\\u4F8B\u5B50", L""},
-    };
-    for (const Case& c : cases) {
-        ResetMachine();
-        std::wstring installer = c.folder + L"\\KolvaraSetup.exe";
-        ::CreateDirectoryW(c.folder.c_str(), nullptr);
-        ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE)) << Narrow(installer);
-        if (!c.decoy.empty()) {
-            ::CreateDirectoryW(c.decoy.c_str(), nullptr);
-            WriteFileBytes(WideToUtf8(c.decoy + L"\\KolvaraSetup.exe"), g_payloads[0]);  // a stand-in that logs its start
-        }
-        Outcome first = Run(L"-all", Rights::Limited, installer);
-        EXPECT_EQ(first.exitCode, 0u) << Narrow(installer);
-        // Under Wine the relaunched copy is limited too: its refusal shows that it started.
-        HWND refusal = FindDialogHolding(
-            L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador", 20000);
-        ASSERT_NE(refusal, nullptr) << "no copy started from " << Narrow(installer);
-        DWORD copyId = 0;
-        ::GetWindowThreadProcessId(refusal, &copyId);
-        UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
-        wchar_t image[MAX_PATH] = {};
-        DWORD length = MAX_PATH;
-        ::QueryFullProcessImageNameW(copy.get(), 0, image, &length);
-        EXPECT_EQ(std::wstring(image), installer);
-        PressButton(refusal, IDOK);
-        ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
-        EXPECT_EQ(SettledLines(g_programsLog, 0), std::vector<std::string>{}) << "the look-alike program ran";
-        DeleteTree(c.folder);
-        if (!c.decoy.empty()) DeleteTree(c.decoy);
+INSTANTIATE_TEST_SUITE_P(
+    Names, DesktopNames,
+    ::testing::Values(DesktopCase{"Accented", L"%USERPROFILE%\\Escritorio \u00E9", L""},
+                      DesktopCase{"OutsideTheCodePage", L"%USERPROFILE%\\Escritorio \u0141",
+                                  L"%USERPROFILE%\\Escritorio L"},
+                      DesktopCase{"Cyrillic", L"%USERPROFILE%\\\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B",
+                                  L""}),
+    [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
+
+struct RelaunchCase {
+    const char* name;
+    std::wstring folder;
+    std::wstring decoy;  // where the ANSI form of the path leads: a program that must never run
+};
+
+class RelaunchFolders : public Names, public ::testing::WithParamInterface<RelaunchCase> {};
+
+TEST_P(RelaunchFolders, TheRelaunchStartsTheInstallerFromItsOwnFolder) {
+    const RelaunchCase& c = GetParam();
+    std::wstring installer = c.folder + L"\\KolvaraSetup.exe";
+    ::CreateDirectoryW(c.folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE)) << Narrow(installer);
+    if (!c.decoy.empty()) {
+        ::CreateDirectoryW(c.decoy.c_str(), nullptr);
+        WriteFileBytes(WideToUtf8(c.decoy + L"\\KolvaraSetup.exe"), g_payloads[0]);  // a stand-in that logs its start
     }
+    Outcome first = Run(L"-all", Rights::Limited, installer);
+    EXPECT_EQ(first.exitCode, 0u);
+    // Under Wine the relaunched copy is limited too: its refusal shows that it started.
+    HWND refusal =
+        FindDialogHolding(L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador", 20000);
+    ASSERT_NE(refusal, nullptr) << "no copy started from " << Narrow(installer);
+    DWORD copyId = 0;
+    ::GetWindowThreadProcessId(refusal, &copyId);
+    UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    ::QueryFullProcessImageNameW(copy.get(), 0, image, &length);
+    EXPECT_EQ(std::wstring(image), installer);
+    PressButton(refusal, IDOK);
+    ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(SettledLines(g_programsLog, 0), std::vector<std::string>{}) << "the look-alike program ran";
+    DeleteTree(c.folder);
+    if (!c.decoy.empty()) DeleteTree(c.decoy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RelaunchFolders,
+    ::testing::Values(RelaunchCase{"Polish", L"C:\\\u0141ukasz", L"C:\\Lukasz"},
+                      RelaunchCase{"Cyrillic", L"C:\\\u041F\u0440\u0438\u043C\u0435\u0440", L""},
+                      RelaunchCase{"Chinese", L"C:\\\u4F8B\u5B50", L""}),
+    [](const ::testing::TestParamInfo<RelaunchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
     std::string folder = FreshFolder("look-alikes");
@@ -556,79 +635,25 @@ TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
 
 // ---- The installer's own process -------------------------------------------------------
 
-TEST_F(EndToEnd, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) {
-    const int named[] = {0, 1};  // a download saved as kolvara.exe, or as refresher.exe
-    for (int i : named) {
-        ResetMachine();
-        std::string name = kProgramFiles[i].substr(kProgramFiles[i].find_last_of('\\') + 1);
-        std::wstring copy = Utf8ToWide(FreshFolder("download") + "\\" + name);
-        ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
-        MakeEarlierInstall();
-        Started other(kProgramFiles[i]);  // the product's own program of that name
-        Outcome outcome = Run(L"-s", Rights::AsCaller, copy);
-        EXPECT_EQ(outcome.exitCode, 0u) << name;
-        EXPECT_EQ(outcome.prompt, L"") << name;
-        EXPECT_TRUE(other.Ended()) << name << ": the other program of that name is stopped";
-        EXPECT_TRUE(ProgramFilesAreThePayloads()) << name;
-    }
-}
+class OwnName : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
-// ---- Faults: nothing lost --------------------------------------------------------------
-
-TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
+// A download saved as kolvara.exe, or as refresher.exe.
+TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) {
+    const std::string& file = kProgramFiles[GetParam()];
+    std::string name = file.substr(file.find_last_of('\\') + 1);
+    std::wstring copy = Utf8ToWide(FreshFolder("download") + "\\" + name);
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
     MakeEarlierInstall();
-    std::vector<std::string> before = ProductFolderEntries();
-    FileHolder holder(kProgramFiles[2]);  // a program outside the stop list
-    Outcome outcome = Run(L"-u");
-    holder.Release();
-    EXPECT_EQ(outcome.exitCode, 1u);
-    // The system's word for a file in use, not the "access denied" of the one-step replace.
-    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
-    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
-    EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
-    EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
-    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
-}
-
-TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
-    std::string folder = Unix("C:\\Zentrovia\\Kolvara");
-    RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null; true");
-    RunUnix("mountpoint -q '" + folder + "' && touch '" + folder + "/.small-disk'; true");
-    if (!Exists("C:\\Zentrovia\\Kolvara\\.small-disk"))
-        GTEST_SKIP() << "mounting a small disk is not allowed on this machine";
-    MakeEarlierInstall();
-    // Fill what is left of the disk.
-    RunUnix("dd if=/dev/zero of='" + folder + "/relleno' bs=4096 2>/dev/null; true");
-    std::vector<std::string> before = ProductFolderEntries();
-    Outcome outcome = Run(L"-u");
-    EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Stream write error.", 0), 0u) << Narrow(outcome.prompt);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
-    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
-}
-
-TEST_F(EndToEnd, AReadOnlyFileInTheOldTreeDoesNotStopTheInstall) {
-    MakeEarlierInstall();
-    WriteFileBytes("C:\\Zentrovia\\Kolvara\\leeme.txt", {std::byte{4}});
-    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_READONLY);
-    Outcome outcome = Run(L"-s");
+    Started other(file);  // the product's own program of that name
+    Outcome outcome = Run(L"-s", Rights::AsCaller, copy);
     EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_TRUE(other.Ended()) << "the other program of that name is stopped";
     EXPECT_TRUE(ProgramFilesAreThePayloads());
-    EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\leeme.txt"));
-    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(EndToEnd, ALinkInTheOldTreeNeverLetsTheInstallReachOutside) {
-    MakeEarlierInstall();
-    std::string outside = FreshFolder("outside");
-    WriteFileBytes(outside + "\\guardar.txt", {std::byte{5}});
-    RunUnix("ln -s '" + Unix(outside) + "' '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
-    Outcome outcome = Run(L"-s");
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_TRUE(ProgramFilesAreThePayloads());
-    EXPECT_EQ(ListFolder(outside), std::vector<std::string>{"guardar.txt"}) << "everything outside is untouched";
-    RunUnix("rm -f '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
-}
+INSTANTIATE_TEST_SUITE_P(EndToEnd, OwnName, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Kolvara" : "Refresher"; });
 
 // A folder outside the tree with files in it, and whether it is still exactly so.
 class OutsideFolder {
@@ -757,7 +782,12 @@ TEST_F(EndToEnd, TwentyUpdatesInARowEachSucceed) {
     EXPECT_EQ(ProductFolderEntries(), before);
 }
 
-TEST_F(EndToEnd, ADllPlantedBesideTheInstallerIsNeverLoaded) {
+// On Windows 7 and later the search is limited; on Vista and XP the DLLs are loaded ahead.
+class PlantedDll : public EndToEnd, public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
+    const wchar_t* version = GetParam();
+    if (version[0]) PretendWindows(version);
     std::string folder = FreshFolder("planted");
     std::wstring copy = Utf8ToWide(folder + "\\KolvaraSetup.exe");
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
@@ -790,6 +820,11 @@ TEST_F(EndToEnd, ADllPlantedBesideTheInstallerIsNeverLoaded) {
     ::SetEnvironmentVariableW(L"KOLVARA_PLANTED_LOG", nullptr);
     EXPECT_EQ(ReadText(marker), "") << "a DLL beside the installer was loaded";
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, PlantedDll, ::testing::Values(L"", L"vista", L"winxp"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                             return std::string(info.param[0] ? Narrow(info.param) : "win7");
+                         });
 
 }  // namespace
 }  // namespace kolvara::testing

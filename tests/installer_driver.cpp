@@ -139,6 +139,23 @@ std::vector<std::wstring> ChildTexts(HWND window) {
     return texts;
 }
 
+namespace {
+
+BOOL CALLBACK CollectButtonText(HWND window, LPARAM context) {
+    wchar_t cls[16] = {};
+    ::GetClassNameW(window, cls, 16);
+    if (std::wstring(cls) == L"Button") reinterpret_cast<std::vector<std::wstring>*>(context)->push_back(WindowText(window));
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ButtonTexts(HWND dialog) {
+    std::vector<std::wstring> texts;
+    ::EnumChildWindows(dialog, CollectButtonText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
 bool ChildTextContains(HWND window, const std::wstring& part) {
     for (const std::wstring& text : ChildTexts(window))
         if (text.find(part) != std::wstring::npos) return true;

@@ -41,6 +41,8 @@ std::wstring WindowText(HWND window);
 // The texts of every child window, in the order the system lists them.
 std::vector<std::wstring> ChildTexts(HWND window);
 bool ChildTextContains(HWND window, const std::wstring& part);
+// The captions of a dialog's buttons, in the order the system lists them.
+std::vector<std::wstring> ButtonTexts(HWND dialog);
 // Presses a dialog's button by its id, as a click would.
 void PressButton(HWND dialog, int id);
 // A click as the window's drawn controls receive it.

@@ -19,6 +19,7 @@
 #include "system/text.h"
 #include "test_files.h"
 #include "ui/action_button.h"
+#include "ui/main_window.h"
 #include "ui/pictures.h"
 
 namespace kolvara::testing {
@@ -389,6 +390,17 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
 
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// ---- Fonts on every version -----------------------------------------------------------
+
+TEST(Fonts, TheMessageFontIsARealFaceOnEveryDeclaredVersion) {
+    const WindowsVersion versions[] = {{5, 1}, {6, 0}, {6, 1}, {10, 0}};
+    for (WindowsVersion version : versions) {
+        LOGFONTW font = MessageFont(version);
+        EXPECT_NE(std::wstring(font.lfFaceName), L"") << version.major << "." << version.minor;
+        EXPECT_NE(font.lfHeight, 0) << version.major << "." << version.minor;
+    }
 }
 
 // ---- Paths through the window --------------------------------------------------------

@@ -11,6 +11,10 @@
 
 namespace kolvara {
 
+// The controls of the error prompt where no task dialog can be had.
+constexpr int kErrorPromptIconId = 1001;
+constexpr int kErrorPromptTextId = 1002;
+
 class Application {
 public:
     Application() = default;

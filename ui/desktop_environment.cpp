@@ -8,6 +8,7 @@
 #include "system/shell_integration.h"
 #include "system/text.h"
 #include "system/waiting.h"
+#include "system/windows_version.h"
 
 namespace kolvara {
 
@@ -43,12 +44,8 @@ void DesktopEnvironment::KeepWindowHidden() { form_.KeepHidden(); }
 WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 
 OsVersion DesktopEnvironment::SystemVersion() {
-    // Read once, as the process started.
-    static const OsVersion version = [] {
-        DWORD raw = ::GetVersion();
-        return OsVersion{LOBYTE(LOWORD(raw)), HIBYTE(LOWORD(raw))};
-    }();
-    return version;
+    WindowsVersion version = RunningWindowsVersion();
+    return {version.major, version.minor};
 }
 
 std::string DesktopEnvironment::OwnProgramPath() { return kolvara::OwnProgramPath(); }

@@ -21,15 +21,6 @@ namespace {
 
 using namespace kolvara;
 
-// Before anything can load a DLL: never from the installer's own folder, which is
-// often the downloads folder. Looked up by name, as Windows XP lacks it.
-void LoadDllsFromSystemFolderOnly() {
-    using Function = BOOL(WINAPI*)(DWORD);
-    auto setDirectories = reinterpret_cast<Function>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 // The arguments after the program name, as the system splits the command line.
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
@@ -73,7 +64,7 @@ int RunInstaller() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    LoadDllsFromSystemFolderOnly();
+    LimitDllSearchToSystemFolder();  // before anything can load a DLL by name
     try {
         return RunInstaller();
     } catch (const std::exception& error) {

@@ -4,11 +4,13 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "application.h"
 #include "engine/install_error.h"
 #include "engine/install_layout.h"
 #include "system/text.h"
+#include "system/windows_version.h"
 
 namespace kolvara {
 
@@ -84,6 +86,14 @@ UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool un
 
 }  // namespace
 
+LOGFONTW MessageFont(WindowsVersion version) {
+    NONCLIENTMETRICSW metrics{};
+    // Windows XP refuses the size that counts the padded border of later versions.
+    metrics.cbSize = IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(metrics);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    return metrics.lfMessageFont;
+}
+
 MainWindow::MainWindow(Application& app, const FormDescription& description)
     : app_(app), description_(description) {}
 
@@ -92,12 +102,9 @@ void MainWindow::CreateFrame() {
     std::wstring className = Utf8ToWide(description_.className);
     RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
 
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    baseFont_ = metrics.lfMessageFont;
-    font_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, 0, false);
-    linkFont_ = MakeFont(metrics.lfMessageFont, metrics.lfMessageFont.lfWeight, kLinkTextHeight, true);
+    baseFont_ = MessageFont(RunningWindowsVersion());
+    font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
+    linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
 
     // A fixed dialog frame with the close box only.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

@@ -14,10 +14,14 @@
 #include "form_description.h"
 #include "pictures.h"
 #include "system/win_handles.h"
+#include "system/windows_version.h"
 
 namespace kolvara {
 
 class Application;
+
+// The system's message font, asked for with the record size that version accepts.
+LOGFONTW MessageFont(WindowsVersion version);
 
 class MainWindow {
 public:

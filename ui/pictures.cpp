@@ -56,15 +56,16 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     DecodedImage image;
     // GDI+ decodes PNG through WIC, which it loads on first use; loaded ahead here so
     // that it comes from the system folder too (Wine searches beside the program then).
+    // GDI+ itself is side by side: on Windows XP it lives only there.
     SystemLibrary(L"windowscodecs.dll");
-    auto startup = SystemFunction<Startup>(L"gdiplus.dll", "GdiplusStartup");
-    auto shutdown = SystemFunction<Shutdown>(L"gdiplus.dll", "GdiplusShutdown");
-    auto create = SystemFunction<CreateFromStream>(L"gdiplus.dll", "GdipCreateBitmapFromStream");
-    auto width = SystemFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageWidth");
-    auto height = SystemFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageHeight");
-    auto lock = SystemFunction<LockBits>(L"gdiplus.dll", "GdipBitmapLockBits");
-    auto unlock = SystemFunction<UnlockBits>(L"gdiplus.dll", "GdipBitmapUnlockBits");
-    auto dispose = SystemFunction<DisposeImage>(L"gdiplus.dll", "GdipDisposeImage");
+    auto startup = SideBySideFunction<Startup>(L"gdiplus.dll", "GdiplusStartup");
+    auto shutdown = SideBySideFunction<Shutdown>(L"gdiplus.dll", "GdiplusShutdown");
+    auto create = SideBySideFunction<CreateFromStream>(L"gdiplus.dll", "GdipCreateBitmapFromStream");
+    auto width = SideBySideFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageWidth");
+    auto height = SideBySideFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageHeight");
+    auto lock = SideBySideFunction<LockBits>(L"gdiplus.dll", "GdipBitmapLockBits");
+    auto unlock = SideBySideFunction<UnlockBits>(L"gdiplus.dll", "GdipBitmapUnlockBits");
+    auto dispose = SideBySideFunction<DisposeImage>(L"gdiplus.dll", "GdipDisposeImage");
     if (!startup || !shutdown || !create || !width || !height || !lock || !unlock || !dispose) return image;
 
     ULONG_PTR token = 0;
