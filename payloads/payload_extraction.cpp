@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/install_error.h"
@@ -32,19 +33,76 @@ private:
     throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));
 }
 
+// The temporary file's name: the target's with the process id and a count behind it,
+// "kolvara.exe.1a4-0.nuevo", so that two installers at work on the same folder never
+// share one, and a leftover tells which run made it.
+constexpr int kTemporaryNames = 100;
+constexpr std::wstring_view kTemporaryEnd = L".nuevo";
+
+std::wstring TemporaryName(const std::wstring& target, DWORD process, unsigned count) {
+    wchar_t suffix[40];
+    ::wsprintfW(suffix, L".%lx-%x", process, count);
+    return target + suffix + std::wstring(kTemporaryEnd);
+}
+
+// The process that made a file of that name beside target, or nothing when the name is
+// not of the installer's own pattern.
+std::optional<DWORD> TemporaryFileMaker(std::wstring_view targetName, std::wstring_view name) {
+    auto hexRun = [&](size_t& at) {
+        size_t start = at;
+        while (at < name.size() && iswxdigit(name[at]) && at - start < 8) ++at;
+        return at > start && (at == name.size() || !iswxdigit(name[at]));
+    };
+    if (name.size() <= targetName.size() + 1 || _wcsnicmp(name.data(), targetName.data(), targetName.size()) != 0 ||
+        name[targetName.size()] != L'.')
+        return std::nullopt;
+    size_t at = targetName.size() + 1, process = at;
+    if (!hexRun(at) || at >= name.size() || name[at] != L'-') return std::nullopt;
+    size_t processEnd = at++;
+    if (!hexRun(at) || _wcsicmp(name.substr(at).data(), kTemporaryEnd.data()) != 0) return std::nullopt;
+    return static_cast<DWORD>(std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
+}
+
+// A run that may still be at work on its file: one that is alive, or that cannot be asked.
+bool MayStillRun(DWORD process) {
+    if (process == ::GetCurrentProcessId()) return false;  // this one makes a new file
+    UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
+    if (!handle) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    return ::WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
+}
+
+// What a run killed while it wrote (Task Manager, a shutdown, the update program dying)
+// left beside the target: files of the installer's own naming from a run that has
+// ended, which no other process holds. Nothing else is touched.
+void RemoveLeftoverTemporaryFiles(const std::wstring& target) {
+    size_t cut = target.find_last_of(L'\\');
+    std::wstring folder = target.substr(0, cut + 1), targetName = target.substr(cut + 1);
+    WIN32_FIND_DATAW entry{};
+    UniqueFind search(::FindFirstFileExW((target + L".*" + std::wstring(kTemporaryEnd)).c_str(), FindExInfoStandard,
+                                         &entry, FindExSearchNameMatch, nullptr, 0));
+    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        std::optional<DWORD> maker = TemporaryFileMaker(targetName, entry.cFileName);
+        if (maker && !MayStillRun(*maker)) DeleteFileNobodyHolds(folder + entry.cFileName);
+    }
+}
+
 // A new file beside the target, open for reading and writing and shared with nobody.
-// The name is the target's with the process id and a count behind it, so that two
-// installers at work on the same folder never share one.
-UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path) {
-    static unsigned count = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t suffix[40];
-        ::wsprintfW(suffix, L".%lx-%x.nuevo", ::GetCurrentProcessId(), count++);
-        path = target + suffix;
+// When every name is taken, path is the last one tried and the file is empty.
+UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, bool& namesTaken) {
+    namesTaken = false;
+    for (unsigned count = 0; count < kTemporaryNames; ++count) {
+        path = TemporaryName(target, ::GetCurrentProcessId(), count);
         UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+        if (file) return file;
+        DWORD code = ::GetLastError();
+        bool taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+                     (code == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!taken) return file;
+        ::SetLastError(code);
     }
+    namesTaken = true;
     return {};
 }
 
@@ -96,11 +154,20 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     if (way.state == HeldFolders::State::Link) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
     // A missing folder is left to the creation below, which names it as the system does.
     ProbeTarget(target, targetPath);
+    if (way.state == HeldFolders::State::Real) RemoveLeftoverTemporaryFiles(target);
     std::wstring temporaryPath;
-    UniqueFile file = CreateTemporaryFile(target, temporaryPath);
-    if (!file) RaiseCreateError(targetPath, ::GetLastError());
+    bool namesTaken = false;
+    UniqueFile file = CreateTemporaryFile(target, temporaryPath, namesTaken);
+    if (!file) {
+        DWORD code = ::GetLastError();
+        // Every name in use: the error names what is in the way, not the target.
+        if (namesTaken) RaiseCreateError(WideToUtf8(temporaryPath), code);
+        RaiseCreateError(targetPath, code);
+    }
     TemporaryFile temporary(temporaryPath);
-    bool written = WriteAll(file.get(), payload->Value);
+    // On disk before the name points at it: after a power cut the target holds either
+    // its old bytes or the new ones, never a file of zeros.
+    bool written = WriteAll(file.get(), payload->Value) && ::FlushFileBuffers(file.get());
     file.reset();  // closed before it is deleted or moved
     if (!written) throw StreamWriteError("Stream write error");
     // One step: the target holds either its old bytes or all the new ones.

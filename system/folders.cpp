@@ -177,6 +177,21 @@ bool CreateFolder(std::string_view path) {
     return ::CreateDirectoryW(folder.c_str(), nullptr);
 }
 
+bool DeleteFileNobodyHolds(const std::wstring& path) {
+    UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return false;
+    if (SetInfoFunction setInfo = SetInfoByHandle()) {
+        FILE_BASIC_INFO basic{};  // zero times: left as they are
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        setInfo(file.get(), FileBasicInfo, &basic, sizeof(basic));
+        return MarkForDeletion(file.get());
+    }
+    file.reset();  // Windows XP: by its name, with a moment in which another could open it
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return ::DeleteFileW(path.c_str());
+}
+
 HeldFolders HoldFolderChain(const std::wstring& folder) {
     HeldFolders held;
     size_t root = RootLength(folder);

@@ -23,6 +23,10 @@ bool CreateFolder(std::string_view path);
 // like any other refusal. Nothing outside the tree is ever reached.
 bool DeleteFolderTree(std::string_view path);
 
+// Deletes a file that no other process holds open (it is opened shared with nobody
+// first), read-only or not. No when it is held, missing or refused.
+bool DeleteFileNobodyHolds(const std::wstring& path);
+
 // The folders from below the drive's root down to and including a folder, each held
 // open so that none can be renamed, removed or swapped for a link while they are held.
 // A folder where a volume is mounted counts as real: it is that volume's own root.

@@ -752,6 +752,79 @@ TEST_F(EndToEnd, AFolderLinkThreeLevelsDownStopsOnlyTheRemoval) {
     EXPECT_TRUE(outside.Intact());
 }
 
+// ---- A run killed while it writes -----------------------------------------------------
+
+// Temporary files of the installer's own naming beside a target, as a killed run leaves them.
+std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(folder))
+        if (name.size() > 6 && name.substr(name.size() - 6) == ".nuevo") found.push_back(name);
+    return found;
+}
+
+TEST_F(EndToEnd, TheNextUpdateRemovesWhatAKilledRunLeftExceptWhatIsStillHeld) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    const std::string dead = "C:\\Zentrovia\\Kolvara\\kolvara.exe.fffffff0";  // no process has that id
+    for (const char* count : {"-0.nuevo", "-1.nuevo", "-2.nuevo"}) WriteFileBytes(dead + count, OldBytes(0));
+    ::SetFileAttributesW(Utf8ToWide(dead + "-1.nuevo").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe.fffffff0-0.nuevo", OldBytes(3));
+    FileHolder held(dead + "-2.nuevo");  // another process still has it open
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 0u) << Narrow(outcome.prompt);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara"), std::vector<std::string>{"kolvara.exe.fffffff0-2.nuevo"});
+    EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{});
+    held.Release();
+}
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR out) {
+    *reinterpret_cast<WORD*>(out) = found;
+    return FALSE;
+}
+
+// The installer with a first program file large enough to be caught in the middle of its write.
+std::wstring InstallerWithALargeProgram(const std::string& folder) {
+    std::wstring copy = Utf8ToWide(folder + "\\KolvaraSetup.exe");
+    if (!::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE)) return {};
+    WORD language = 0;
+    if (HMODULE image = ::LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+        ::EnumResourceLanguagesW(image, L"EXE", L"KOLVARA", FirstLanguage, reinterpret_cast<LONG_PTR>(&language));
+        ::FreeLibrary(image);
+    }
+    std::vector<std::byte> large(128u << 20, std::byte{0x4B});
+    HANDLE update = ::BeginUpdateResourceW(copy.c_str(), FALSE);
+    if (!update || !::UpdateResourceW(update, L"EXE", L"KOLVARA", language, large.data(), static_cast<DWORD>(large.size())) ||
+        !::EndUpdateResourceW(update, FALSE))
+        return {};
+    return copy;
+}
+
+TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdateClearsUp) {
+    std::wstring large = InstallerWithALargeProgram(FreshFolder("large"));
+    ASSERT_FALSE(large.empty()) << "cannot make the large installer";
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    {
+        InstallerProcess installer(large, L"-u");
+        // Killed as soon as its temporary file shows: it is writing the large program file.
+        bool caught = false;
+        for (int i = 0; i < 20000 && !caught && installer.WaitForExit(0) == STILL_ACTIVE; ++i) {
+            caught = !Leftovers("C:\\Zentrovia\\Kolvara").empty();
+            if (!caught) ::Sleep(1);
+        }
+        installer.Kill();
+        ASSERT_TRUE(caught) << "the run ended before it could be killed in its write";
+    }
+    EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara").size(), 1u) << "the killed run leaves its temporary file";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
+
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 0u) << Narrow(outcome.prompt);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before) << "the leftover is gone";
+}
+
 TEST_F(EndToEnd, TwoUpdatesAtTheSameMomentLeaveWholeFiles) {
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();

@@ -112,6 +112,11 @@ HWND InstallerProcess::WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs
     return nullptr;
 }
 
+void InstallerProcess::Kill() const {
+    ::TerminateProcess(info_.hProcess, 99);
+    ::WaitForSingleObject(info_.hProcess, 30000);
+}
+
 DWORD InstallerProcess::WaitForExit(DWORD timeoutMs) const {
     if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
     DWORD code = STILL_ACTIVE;

@@ -26,6 +26,8 @@ public:
     // The exit code, or STILL_ACTIVE when the process has not ended in time.
     DWORD WaitForExit(DWORD timeoutMs = 30000) const;
     DWORD id() const { return info_.dwProcessId; }
+    // Ends it at once, as Task Manager or a shutdown would, and waits until it is gone.
+    void Kill() const;
 
 private:
     PROCESS_INFORMATION info_{};

@@ -201,6 +201,67 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
     }
 }
 
+// What a run killed in the middle of its writes leaves: its temporary files. Only the
+// installer's own, of a run that has ended and that nobody holds, go before the write.
+TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    wchar_t self[16];
+    ::wsprintfW(self, L"%lx", ::GetCurrentProcessId());
+    WriteFileBytes(Target("papel.txt"), {});
+    testing::FileHolder alive(Target("papel.txt"));  // a process that is still running
+    const std::string dead = "kolvara.exe.fffffff0";    // no process has that id
+    auto leftover = [&](const std::string& name) { WriteFileBytes(Target(name.c_str()), BytesOf("half a program")); };
+    leftover(dead + "-0.nuevo");
+    leftover(dead + "-1.nuevo");
+    ::SetFileAttributesW(Utf8ToWide(Target((dead + "-1.nuevo").c_str())).c_str(), FILE_ATTRIBUTE_READONLY);
+    leftover(dead + "-2.nuevo");
+    testing::FileHolder held(Target((dead + "-2.nuevo").c_str()));  // still held by another process
+    leftover("kolvara.exe." + WideToUtf8(self) + "-5.nuevo");     // an earlier run with this process's id
+    // Not the installer's own, or not beside this target, or of a run that may still be at work.
+    wchar_t running[16];
+    ::wsprintfW(running, L"%lx", alive.id());
+    const std::vector<std::string> others = {"kolvara.exe.bak", "kolvara.exe.fffffff0-0.nuevo.txt",
+                                             "kolvara.exe.xyz-0.nuevo", "refresher.exe.fffffff0-0.nuevo",
+                                             "kolvara.exe.fffffff0.nuevo",
+                                             "kolvara.exe." + WideToUtf8(running) + "-0.nuevo"};
+    for (const std::string& name : others) leftover(name);
+
+    ExtractPayload(registry, "kolvara", Target("kolvara.exe"));
+    EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
+    std::vector<std::string> expected = others;
+    expected.push_back(dead + "-2.nuevo");
+    expected.push_back("kolvara.exe");
+    expected.push_back("papel.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(), expected);
+    held.Release();
+}
+
+// Every temporary name in use: the error names the one in the way, not the target.
+TEST_F(Extraction, WithNoTemporaryNameLeftTheErrorNamesThePathInTheWay) {
+    std::vector<std::byte> old = BytesOf("old kolvara");
+    WriteFileBytes(Target("kolvara.exe"), old);
+    std::string last;
+    for (int i = 0; i < 100; ++i) {
+        wchar_t name[64];
+        ::wsprintfW(name, L"kolvara.exe.%lx-%x.nuevo", ::GetCurrentProcessId(), i);
+        last = Target(WideToUtf8(name).c_str());
+        ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(last).c_str(), nullptr));  // folders: never removed as leftovers
+    }
+    PayloadRegistry registry;
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    AddOnePiece(registry, "kolvara", bytes);
+    try {
+        ExtractPayload(registry, "kolvara", Target("kolvara.exe"));
+        FAIL() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(error.what(), "Unable to create file \"" + last + "\": " + SystemErrorText(ERROR_FILE_EXISTS));
+    }
+    EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), old);
+}
+
 // Made from the Linux side: write/Kolvara/Tools is a link to write-outside.
 TEST_F(Extraction, NeverWritesThroughALinkOutOfTheTree) {
     const std::string outside = "C:\\kolvara-links\\write-outside";

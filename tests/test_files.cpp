@@ -77,7 +77,9 @@ void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes
 std::string SmallDiskFolder() { return "C:\\kolvara-small-disk"; }
 
 FileHolder::FileHolder(const std::string& path, const std::string& runAs) {
-    std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId());
+    // One event per holder: a second holder must not take the first one's as its own.
+    static unsigned holders = 0;
+    std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(holders++);
     UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);

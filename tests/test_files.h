@@ -31,6 +31,7 @@ public:
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
     void Release();
+    DWORD id() const { return process_.dwProcessId; }
 
 private:
     PROCESS_INFORMATION process_{};

@@ -49,8 +49,8 @@ def build_real_size(payloads):
     tree = os.path.join(BENCH, "real-size")
     sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=MinSizeRel",
        "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(ROOT, "cmake", "mingw-i686.cmake"), "-DPAYLOAD_DIR=" + payloads)
-    sh("cmake", "--build", tree, "--target", "KolvaraSetup", "baseline_writer")
-    return os.path.join(tree, "KolvaraSetup.exe"), os.path.join(tree, "baseline_writer.exe")
+    sh("cmake", "--build", tree, "--target", "KolvaraSetup", "floor_update")
+    return os.path.join(tree, "KolvaraSetup.exe"), os.path.join(tree, "floor_update.exe")
 
 
 def build_nsis(payloads):
@@ -111,12 +111,12 @@ def main():
     os.makedirs(BENCH, exist_ok=True)
     payloads = make_real_size_payloads()
     print("make bench: building the real-size installer and the NSIS installers ...", flush=True)
-    real, baseline = build_real_size(payloads)
+    real, floor = build_real_size(payloads)
     nsis = build_nsis(payloads)
     tiny = os.path.join(BUILD, "KolvaraSetup.exe")
     wine = Wine()
     try:
-        rows = measure(wine, tiny, real, baseline, nsis)
+        rows = measure(wine, tiny, real, floor, nsis)
     finally:
         wine.close()
     payload_total = sum(REAL_SIZES)
@@ -127,7 +127,7 @@ def main():
     update_readme(table)
 
 
-def measure(wine, tiny, real, baseline, nsis):
+def measure(wine, tiny, real, floor, nsis):
     start = {"tiny": [], "real": []}
     memory = {"tiny": [], "real": []}
     print(f"start-up, {RUNS} runs each ...", flush=True)
@@ -139,11 +139,11 @@ def measure(wine, tiny, real, baseline, nsis):
             memory[label].append(private)
 
     print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
-    update = {"ours": [], "baseline": [], "apartment-baseline": [], "nsis-off": [], "nsis-default": [], "tiny": []}
+    update = {"ours": [], "floor": [], "floor-no-flush": [], "nsis-off": [], "nsis-default": [], "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
-    cases = [("ours", [windows(real), "-u"]), ("baseline", [windows(baseline)]),
-             ("apartment-baseline", [windows(baseline), "--apartment"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
+    cases = [("ours", [windows(real), "-u"]), ("floor", [windows(floor)]),
+             ("floor-no-flush", [windows(floor), "--no-flush"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
              ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])]
     for round in range(RUNS):
         for label, cmd in cases[round % len(cases):] + cases[:round % len(cases)]:  # the order rotates
@@ -175,6 +175,7 @@ def render(r, real, nsis_off, payload_total):
     # Within one round the two runs are seconds apart; the median of those ratios is
     # far steadier on a noisy machine than the ratio of two medians.
     ratio = lambda a, b: statistics.median(x / y for x, y in zip(a, b))
+    difference = lambda a, b: f"{statistics.median(x - y for x, y in zip(a, b)):.0f}"
     ok = lambda good: "yes" if good else "**no**"
     ours_size = os.path.getsize(real) - payload_total
     nsis_size = os.path.getsize(nsis_off) - payload_total
@@ -187,14 +188,15 @@ def render(r, real, nsis_off, payload_total):
         f"| private memory at the window, real-size payloads | {fmt(mem['real'], 'MB', 1e-6, 2)} | tiny payloads: "
         f"{fmt(mem['tiny'], 'MB', 1e-6, 2)} | {ratio(mem['real'], mem['tiny']):.2f} | within 5 % "
         f"| {ok(abs(ratio(mem['real'], mem['tiny']) - 1) <= 0.05)} |",
-        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | one WriteFile a file: "
-        f"{fmt(up['baseline'], 'ms')} | {ratio(up['ours'], up['baseline']):.2f} | at most 1.25 "
-        f"| {ok(ratio(up['ours'], up['baseline']) <= 1.25)} |",
-        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the same after entering "
-        f"the single-threaded COM apartment: {fmt(up['apartment-baseline'], 'ms')} "
-        f"| {ratio(up['ours'], up['apartment-baseline']):.2f} | for reading | |",
-        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression: {fmt(up['nsis-off'], 'ms')} "
-        f"| {ratio(up['ours'], up['nsis-off']):.2f} | under 1 | {ok(ratio(up['ours'], up['nsis-off']) < 1)} |",
+        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the floor, the same durable job "
+        f"in the fewest calls: {fmt(up['floor'], 'ms')} | {ratio(up['ours'], up['floor']):.2f} | at most 1.10 "
+        f"| {ok(ratio(up['ours'], up['floor']) <= 1.10)} |",
+        f"| what the flush before each replace costs | {difference(up['floor'], up['floor-no-flush'])} ms "
+        f"| the floor without it: {fmt(up['floor-no-flush'], 'ms')} | {ratio(up['floor'], up['floor-no-flush']):.2f} "
+        f"| for reading | |",
+        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression (it flushes nothing): "
+        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} | under 0.9 "
+        f"| {ok(ratio(up['ours'], up['nsis-off']) < 0.9)} |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, default compression: "
         f"{fmt(up['nsis-default'], 'ms')} | {ratio(up['ours'], up['nsis-default']):.2f} | under 1 "
         f"| {ok(ratio(up['ours'], up['nsis-default']) < 1)} |",
@@ -220,12 +222,11 @@ def render(r, real, nsis_off, payload_total):
             f"{sh('wine', '--version').strip()}; medians of {RUNS} interleaved runs (min–max); "
             f"each ratio is the median of the ratios within a round.\n\n")
     notes = (
-        "\nReading the `-u` rows: the baseline only writes the four files. Under Wine the job costs more "
-        "than a quarter of that on its own: the single-threaded COM apartment that the shortcuts need "
-        "makes a hidden window (the second baseline enters it and does nothing more), and every "
-        "program the job starts (Wine's menu builder for each shortcut, the browser, the product) is a "
-        "full Wine process start. NSIS doing the same job is the comparison that shows the installer's "
-        "own cost.\n")
+        "\nReading the `-u` rows: the floor is a program of our own that does the same durable job in the "
+        "fewest calls (each file written, flushed and put in place in one step, the two shortcuts in the "
+        "single-threaded COM apartment, the page, the product), with no window and none of the "
+        "installer's checks (the stop phase, the folders held against links, the probe of each target, "
+        "the leftovers of a killed run). NSIS flushes nothing, so its row carries the flush's cost too.\n")
     return head + "\n".join(lines) + "\n" + notes
 
 

@@ -1,0 +1,57 @@
+// The floor for make bench: the same durable -u job as the installer in the fewest
+// calls, with nothing checked that the job does not need. The four program files from
+// its resources, each with one write, one flush and the one-step replace; the two
+// desktop shortcuts in the single-threaded COM apartment; the home page; the product.
+// With "--no-flush" it skips the flush, which shows what the flush costs.
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    const bool flush = !std::strstr(commandLine, "--no-flush");
+    if (FAILED(::CoInitialize(nullptr))) return 3;
+    const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
+    const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
+                                L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
+    for (int i = 0; i < 4; ++i) {
+        HRSRC found = ::FindResourceA(nullptr, names[i], "EXE");
+        const void* data = found ? ::LockResource(::LoadResource(nullptr, found)) : nullptr;
+        if (!data) return 1;
+        std::wstring temporary = std::wstring(targets[i]) + L".tmp";
+        HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 2;
+        DWORD written = 0;
+        ::WriteFile(file, data, ::SizeofResource(nullptr, found), &written, nullptr);
+        if (flush) ::FlushFileBuffers(file);
+        ::CloseHandle(file);
+        if (!::MoveFileExW(temporary.c_str(), targets[i], MOVEFILE_REPLACE_EXISTING)) return 2;
+    }
+    wchar_t desktop[MAX_PATH] = {};
+    ::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    const wchar_t* links[][3] = {{targets[0], L"C:\\Zentrovia\\Kolvara\\", L"\\Kolvara.lnk"},
+                                 {targets[3], L"C:\\Zentrovia\\Kolvara\\Tools\\", L"\\Hushbox.lnk"}};
+    for (auto& link : links) {
+        IShellLinkW* shellLink = nullptr;
+        IPersistFile* persist = nullptr;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      reinterpret_cast<void**>(&shellLink))))
+            return 4;
+        shellLink->SetPath(link[0]);
+        shellLink->SetWorkingDirectory(link[1]);
+        if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+            persist->Save((std::wstring(desktop) + link[2]).c_str(), FALSE);
+            persist->Release();
+        }
+        shellLink->Release();
+    }
+    ::ShellExecuteW(nullptr, nullptr, L"https://www.zentrovia.com/", nullptr, nullptr, SW_SHOWNORMAL);
+    ::ShellExecuteW(nullptr, nullptr, targets[0], L"", L"", SW_SHOWNORMAL);
+    ::CoUninitialize();
+    return 0;
+}
