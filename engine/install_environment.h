@@ -45,7 +45,6 @@ public:
     virtual bool DeleteFolderTree(std::string_view path) = 0;
 
     // Payloads.
-    virtual void RegisterPayloads() = 0;
     virtual void ExtractPayload(std::string_view resourceName, std::string_view targetPath) = 0;
 
     // Shell and registry.
@@ -67,7 +66,6 @@ public:
     virtual void HideProgressBar() = 0;
     virtual void SetScopeLabel(std::string_view text) = 0;
     virtual void ShowButtonPage(ButtonPage page) = 0;
-    virtual void KeepWindowHidden() = 0;
     virtual WindowHandle MainWindowHandle() = 0;
 
     // The process.

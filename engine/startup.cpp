@@ -33,12 +33,10 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
     for (const std::string& arg : args) {
         if (arg == InstallLayout::SwitchInstall) {
             env.SelectScope(InstallScope::CurrentUser);
-            env.KeepWindowHidden();
             InstallProduct(env);
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchUpdate) {
             needsElevation = false;
-            env.KeepWindowHidden();
             UpdateProduct(env);
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchAllUsers) {
@@ -58,7 +56,6 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                 return {StartupEnd::ExitProcess, 0};
             }
             env.SelectScope(InstallScope::AllUsers);
-            env.KeepWindowHidden();
             InstallProduct(env);
             outcome.end = StartupEnd::EndApplication;
         }

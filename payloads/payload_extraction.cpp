@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/install_error.h"
-#include "engine/install_layout.h"
+#include "payload_errors.h"
 #include "payload_registry.h"
 #include "system/folders.h"
 #include "system/text.h"
@@ -130,16 +129,16 @@ bool WriteAll(HANDLE file, Bytes bytes) {
 
 }  // namespace
 
-void RegisterPayloads() {
-    for (const PayloadEntry& entry : InstallLayout::Payloads) {
-        std::string name(entry.resourceName);
+void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names) {
+    for (std::string_view resourceName : names) {
+        std::string name(resourceName);
         // The bytes stay where the loader mapped them; the record only refers to them.
         HRSRC found = ::FindResourceA(nullptr, name.c_str(), "EXE");
         HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
         const void* data = loaded ? ::LockResource(loaded) : nullptr;
         if (!data) continue;
         Bytes piece(static_cast<const std::byte*>(data), ::SizeofResource(nullptr, found));
-        Payloads().AddPayload(name, "EXE", std::span<const Bytes>(&piece, 1));
+        registry.AddPayload(name, "EXE", std::span<const Bytes>(&piece, 1));
     }
 }
 

@@ -34,11 +34,12 @@ private:
     std::vector<PayloadRecord> records_;
 };
 
-// The installer's own registry, filled once by RegisterPayloads before any window exists.
+// The installer's own registry, filled once at start-up before any window exists.
 PayloadRegistry& Payloads();
 
-// Enters the four payloads of the layout from the executable's resources of type "EXE".
-void RegisterPayloads();
+// Enters the payloads of those names from the executable's resources of type "EXE",
+// in that order; a name without a resource is left out.
+void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names);
 
 // Writes the payload to targetPath in one step: the bytes go to a new file beside the
 // target, which replaces the target only once all of them are written, so a failure

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/install_error.h"
+#include "install_error.h"
 #include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
@@ -36,7 +36,7 @@ UniqueKey OpenKey(HKEY root, std::string_view path) {
 
 }  // namespace
 
-void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
+void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
     ComPtr<IUnknown> object;
     HRESULT created = ::CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIUnknown,
                                          object.put());
@@ -47,9 +47,9 @@ void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
         FAILED(object->QueryInterface(kIPersistFile, file.put())))
         throw ShellLinkError("Invalid type cast");
 
-    std::wstring target = Utf8ToWide(shortcut.target);
-    std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);  // keeps the trailing backslash
-    link->SetPath(target.c_str());
+    std::wstring program = Utf8ToWide(target);
+    std::wstring folder = program.substr(0, program.find_last_of(L'\\') + 1);  // keeps the trailing backslash
+    link->SetPath(program.c_str());
     link->SetWorkingDirectory(folder.c_str());
 
     // In UTF-16: through the ANSI code page a desktop named with other letters would
@@ -59,28 +59,27 @@ void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
     if (!folderPath || !folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) desktop[0] = L'\0';
     // Without a desktop folder the link would land at the root of the current drive.
     if (desktop[0] == L'\0') return;
-    std::wstring linkPath = desktop + Utf8ToWide(shortcut.linkName);
+    std::wstring linkPath = desktop + Utf8ToWide(linkName);
     file->Save(linkPath.c_str(), FALSE);
 }
 
-void RegisterAutostart(InstallScope scope) {
-    HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    UniqueKey run = OpenKey(root, InstallLayout::RunKey);
-    std::wstring name = Utf8ToWide(InstallLayout::AutostartValueName);
-    std::wstring data = Utf8ToWide(InstallLayout::AutostartData);
-    DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));  // the terminating null counts
-    if (!run || ::RegSetValueExW(run.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+void SetRegistryString(HKEY root, std::string_view keyPath, std::string_view valueName, std::string_view data) {
+    UniqueKey key = OpenKey(root, keyPath);
+    std::wstring name = Utf8ToWide(valueName);
+    std::wstring text = Utf8ToWide(data);
+    DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));  // the terminating null counts
+    if (!key || ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                  bytes) != ERROR_SUCCESS)
-        throw RegistryWriteError("Failed to set data for value \"" + std::string(InstallLayout::AutostartValueName) +
-                                 "\"");
+        throw RegistryWriteError("Failed to set data for value \"" + std::string(valueName) + "\"");
 }
 
-void DeleteUserSettings() {
-    // RegDeleteKeyW refuses a key with subkeys, which leaves such settings whole.
-    if (UniqueKey maker = OpenKey(HKEY_CURRENT_USER, InstallLayout::SettingsKey))
-        ::RegDeleteKeyW(maker.get(), Utf8ToWide(InstallLayout::SettingsSubkey).c_str());
-    if (UniqueKey run = OpenKey(HKEY_CURRENT_USER, InstallLayout::RunKey))
-        ::RegDeleteValueW(run.get(), Utf8ToWide(InstallLayout::AutostartValueName).c_str());
+void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_view subkey) {
+    // RegDeleteKeyW refuses a key with subkeys, which leaves such a key whole.
+    if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteKeyW(key.get(), Utf8ToWide(subkey).c_str());
+}
+
+void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
+    if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
 }
 
 bool OpenWebPage(std::string_view address) {
@@ -91,10 +90,10 @@ bool OpenWebPage(std::string_view address) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-void LaunchProduct(HWND owner) {
-    std::wstring program = Utf8ToWide(InstallLayout::ProductProgram);
+void LaunchProgram(HWND owner, std::string_view program) {
+    std::wstring path = Utf8ToWide(program);
     if (auto shellExecute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW"))
-        shellExecute(owner, nullptr, program.c_str(), L"", L"", SW_SHOWNORMAL);
+        shellExecute(owner, nullptr, path.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
 }  // namespace kolvara

@@ -1,27 +1,34 @@
 #pragma once
-// Traces in the shell and the registry: desktop shortcuts, the autostart value, the
-// per-user settings, web pages and the product's start.
+// Traces in the shell and the registry, and programs and pages handed to the shell.
+// Every path, key and name comes from the caller, in UTF-8.
 
 #include <windows.h>
 
 #include <string_view>
 
-#include "engine/install_layout.h"
-
 namespace kolvara {
 
-// Raises ShellLinkError only when the shell-link object cannot be had; a link that
-// cannot be saved is simply not there.
-void CreateDesktopShortcut(const ShortcutEntry& shortcut);
+// A link to target in the desktop folder of the account the process runs under, named
+// desktop folder + linkName (which brings its own backslash); its working folder is the
+// target's. Raises ShellLinkError only when the shell-link object cannot be had; a
+// link that cannot be saved is simply not there.
+void CreateDesktopShortcut(std::string_view target, std::string_view linkName);
 
-// Raises RegistryWriteError when the Run key of the scope is missing or refuses the write.
-void RegisterAutostart(InstallScope scope);
+// keyPath begins with a backslash and is opened below root with full access, never
+// created. Raises RegistryWriteError when the key is missing or refuses the write.
+void SetRegistryString(HKEY root, std::string_view keyPath, std::string_view valueName, std::string_view data);
 
-// Deletes "Kolvara Plus" (only when it has no subkeys) and the per-user autostart value.
-void DeleteUserSettings();
+// Deletes subkey below keyPath only when it has no subkeys of its own; a key that does
+// not open, a missing subkey and a refusal pass without notice.
+void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_view subkey);
 
+// Deletes a value; a key that does not open, a missing value and a refusal pass without notice.
+void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName);
+
+// Asks the default handler of the address to open it; yes when the shell accepted.
 bool OpenWebPage(std::string_view address);
 
-void LaunchProduct(HWND owner);
+// Hands a program to the shell to start; does not wait for it and reports nothing.
+void LaunchProgram(HWND owner, std::string_view program);
 
 }  // namespace kolvara

@@ -56,22 +56,15 @@ struct KeyTraits {
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::RegCloseKey(h); }
 };
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Empty() { return nullptr; }
-    static void Close(Type h) { ::FreeLibrary(h); }
-};
 struct GdiObjectTraits {
     using Type = HGDIOBJ;
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::DeleteObject(h); }
 };
-
 using UniqueHandle = UniqueResource<HandleTraits>;
 using UniqueFile = UniqueResource<FileHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueKey = UniqueResource<KeyTraits>;
-using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
 
 // A COM interface pointer that releases its reference.

@@ -54,7 +54,7 @@ done
 osslsigncode verify -CAfile "$work/cert.pem" -in "$release" >"$work/verify.log" 2>&1
 check "osslsigncode verifies the release" grep -q "Signature verification: ok" "$work/verify.log"
 check "the release carries the program files unaltered" /usr/bin/python3 "$root/tests/check_executable.py" \
-  "$release" "$root/ui/KolvaraSetup.manifest" "$work/build/release-tree/generated/payloads.rc" \
+  "$release" "$root/installer/KolvaraSetup.manifest" "$work/build/release-tree/generated/payloads.rc" \
   Executable.test_payloads_are_the_program_files_unaltered
 check "no staging folder is left" bash -c '! ls -d "$1"/.release.* 2>/dev/null' _ "$work/build"
 

@@ -24,7 +24,7 @@ osslsigncode verify -CAfile "$work/cert.pem" -in "$work/KolvaraSetup.exe" >"$wor
 check "osslsigncode verifies the signature" grep -q "Signature verification: ok" "$work/verify.log"
 check "the signature is SHA-256" grep -qi "sha256" "$work/verify.log"
 check "the embedded program files are unchanged" /usr/bin/python3 "$root/tests/check_executable.py" \
-  "$work/KolvaraSetup.exe" "$root/ui/KolvaraSetup.manifest" "$build/generated/payloads.rc" \
+  "$work/KolvaraSetup.exe" "$root/installer/KolvaraSetup.manifest" "$build/generated/payloads.rc" \
   Executable.test_payloads_are_the_program_files_unaltered
 
 # The signed installer still installs.

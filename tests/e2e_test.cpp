@@ -560,7 +560,9 @@ TEST_P(DesktopNames, ShortcutsLandOnTheDesktopNeverOnALookAlike) {
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
     ExpectShortcutsIn(WideToUtf8(desktop));
-    if (lookAlike[0]) EXPECT_EQ(ListFolder(WideToUtf8(lookAlike)), std::vector<std::string>{});
+    if (lookAlike[0]) {
+        EXPECT_EQ(ListFolder(WideToUtf8(lookAlike)), std::vector<std::string>{});
+    }
     DeleteTree(desktop);
     if (lookAlike[0]) DeleteTree(lookAlike);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/install_error.h"
+#include "payloads/payload_errors.h"
 #include "payloads/payload_registry.h"
 #include "system/text.h"
 #include "test_files.h"

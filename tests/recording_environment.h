@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/install_environment.h"
-#include "engine/install_error.h"
+#include "payloads/payload_errors.h"
 
 namespace kolvara::testing {
 
@@ -58,7 +58,6 @@ public:
         Record("DeleteFolderTree(" + std::string(path) + ")");
         return true;
     }
-    void RegisterPayloads() override { Record("RegisterPayloads"); }
     void ExtractPayload(std::string_view name, std::string_view target) override {
         Record("ExtractPayload(" + std::string(name) + ", " + std::string(target) + ")");
         if (name == failingPayload)
@@ -95,7 +94,6 @@ public:
     void ShowButtonPage(ButtonPage page) override {
         Record(page == ButtonPage::Install ? "ShowButtonPage(Install)" : "ShowButtonPage(Update)");
     }
-    void KeepWindowHidden() override { Record("KeepWindowHidden"); }
     WindowHandle MainWindowHandle() override { return kForm1; }
     OsVersion SystemVersion() override { return version; }
     std::string OwnProgramPath() override { return ownPath; }

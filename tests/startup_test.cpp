@@ -16,11 +16,11 @@ const Calls kAbsentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Ko
                               "SetScopeLabel(Instalar para:)", "ShowButtonPage(Install)"};
 const Calls kPresentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Kolvara)",
                                "SetScopeLabel(Instalación Nueva para:)", "ShowButtonPage(Update)"};
-const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)", "KeepWindowHidden"},
+const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)"},
                                    Install("RegisterAutostart(CurrentUser)")});
-const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)", "KeepWindowHidden"},
+const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"},
                                      Install("RegisterAutostart(AllUsers)")});
-const Calls kSilentUpdate = Join({{"KeepWindowHidden"}, kUpdate});
+const Calls kSilentUpdate = kUpdate;
 
 const StartupOutcome kShow{StartupEnd::ShowWindow, 0};
 const StartupOutcome kEnd{StartupEnd::EndApplication, 0};
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
         CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
                         [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                        Join({kAbsentProduct, {"KeepWindowHidden"}, kStart, kNothingRunning, kFirstPayload,
+                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload,
                               {kUpdateError}}),
                         Exit(1)},
         CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort", {"-u"},
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                             e.failingPayload = "kolvara";
                             e.promptAnswer = PromptChoice::Abort;
                         },
-                        Join({kAbsentProduct, {"KeepWindowHidden"}, kStart, kNothingRunning, kFirstPayload,
+                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload,
                               {kUpdateError}}),
                         Exit(1)}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });

@@ -12,7 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/install_error.h"
+#include "system/install_error.h"
+#include "engine/install_layout.h"
 #include "system/elevation.h"
 #include "system/folders.h"
 #include "system/process_control.h"
@@ -58,6 +59,20 @@ std::string WaitForText(const std::wstring& path, const std::string& part, DWORD
     } while (::GetTickCount() - start < timeoutMs);
     return text;
 }
+
+// The layout's rows as the installer hands them to the routines below.
+void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
+    kolvara::CreateDesktopShortcut(shortcut.target, shortcut.linkName);
+}
+void RegisterAutostart(InstallScope scope) {
+    SetRegistryString(scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, InstallLayout::RunKey,
+                      InstallLayout::AutostartValueName, InstallLayout::AutostartData);
+}
+void DeleteUserSettings() {
+    DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
+    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey, InstallLayout::AutostartValueName);
+}
+void LaunchProduct(HWND owner) { LaunchProgram(owner, InstallLayout::ProductProgram); }
 
 // ---- Process control -------------------------------------------------------------
 

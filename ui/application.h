@@ -28,7 +28,6 @@ public:
     HICON Icon() const { return icon_; }
 
     void Terminate() { terminated_ = true; }
-    bool Terminated() const { return terminated_; }
 
     // Runs until asked to end; dialogWindow gets keyboard navigation.
     void Run(HWND dialogWindow);

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "application.h"
-#include "engine/install_error.h"
+#include "system/install_error.h"
 #include "engine/install_layout.h"
 #include "system/text.h"
 #include "system/windows_version.h"

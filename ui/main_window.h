@@ -43,8 +43,6 @@ public:
     void HideProgressBar();
     void SetScopeLabel(std::string_view text);
     void ShowButtonPage(ButtonPage page);
-    void KeepHidden() { keptHidden_ = true; }
-    bool KeptHidden() const { return keptHidden_; }
     void ShowAsMainWindow();
 
     InstallScope SelectedScope() const;
@@ -90,7 +88,6 @@ private:
     UniqueGdiObject font_, linkFont_;
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueGdiObject>> captionFonts_;  // by character height
-    bool keptHidden_ = false;
     bool isMainWindow_ = false;
 };
 

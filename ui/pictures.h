@@ -32,8 +32,6 @@ public:
     explicit Picture(const DecodedImage& image);
     static Picture FromResource(const wchar_t* name);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
     // At natural size with its top-left corner at (x, y), blended over what is there.
     void Draw(HDC dc, int x, int y) const;
 

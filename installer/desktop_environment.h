@@ -2,9 +2,12 @@
 // The installer's InstallEnvironment: the real system and the real window.
 
 #include "engine/install_environment.h"
-#include "main_window.h"
+#include "ui/main_window.h"
 
 namespace kolvara {
+
+// The layout's payload names, entered from the executable's resources.
+void RegisterInstallerPayloads();
 
 class DesktopEnvironment final : public InstallEnvironment {
 public:
@@ -20,7 +23,6 @@ public:
     bool FolderExists(std::string_view path) override;
     bool CreateFolder(std::string_view path) override;
     bool DeleteFolderTree(std::string_view path) override;
-    void RegisterPayloads() override;
     void ExtractPayload(std::string_view resourceName, std::string_view targetPath) override;
     void DeleteUserSettings() override;
     void CreateDesktopShortcut(const ShortcutEntry& shortcut) override;
@@ -34,7 +36,6 @@ public:
     void HideProgressBar() override;
     void SetScopeLabel(std::string_view text) override;
     void ShowButtonPage(ButtonPage page) override;
-    void KeepWindowHidden() override;
     WindowHandle MainWindowHandle() override;
     OsVersion SystemVersion() override;
     std::string OwnProgramPath() override;

@@ -1,6 +1,7 @@
 #pragma once
-// The errors that end a procedure. The message is built where the failure happens,
-// in the system's own words, and reaches the user unchanged in the error prompt.
+// The errors that end a procedure: the kinds the system routines raise, and the base
+// of every other. The message is built where the failure happens, in the system's own
+// words, and reaches the user unchanged in the error prompt.
 
 #include <exception>
 #include <string>
@@ -19,31 +20,13 @@ private:
     std::string message_;
 };
 
-// A payload missing from the installer.
-class ResourceNotFoundError : public InstallError {
-public:
-    using InstallError::InstallError;
-};
-
-// A target file that cannot be created.
-class FileCreateError : public InstallError {
-public:
-    using InstallError::InstallError;
-};
-
-// A write that stopped short.
-class StreamWriteError : public InstallError {
-public:
-    using InstallError::InstallError;
-};
-
 // The shell-link object that cannot be had.
 class ShellLinkError : public InstallError {
 public:
     using InstallError::InstallError;
 };
 
-// The autostart value that cannot be written.
+// A registry value that cannot be written.
 class RegistryWriteError : public InstallError {
 public:
     using InstallError::InstallError;

@@ -1,6 +1,8 @@
 #include "desktop_environment.h"
 
-#include "application.h"
+#include <array>
+
+#include "ui/application.h"
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
 #include "system/folders.h"
@@ -22,15 +24,28 @@ void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::K
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
 bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
-void DesktopEnvironment::RegisterPayloads() { kolvara::RegisterPayloads(); }
+void RegisterInstallerPayloads() {
+    std::array<std::string_view, InstallLayout::Payloads.size()> names;
+    for (size_t i = 0; i < names.size(); ++i) names[i] = InstallLayout::Payloads[i].resourceName;
+    kolvara::RegisterPayloads(Payloads(), names);
+}
 void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
     kolvara::ExtractPayload(Payloads(), name, target);
 }
-void DesktopEnvironment::DeleteUserSettings() { kolvara::DeleteUserSettings(); }
-void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) { kolvara::CreateDesktopShortcut(s); }
-void DesktopEnvironment::RegisterAutostart(InstallScope scope) { kolvara::RegisterAutostart(scope); }
+void DesktopEnvironment::DeleteUserSettings() {
+    DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
+    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey, InstallLayout::AutostartValueName);  // never the machine's
+}
+void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) {
+    kolvara::CreateDesktopShortcut(s.target, s.linkName);
+}
+void DesktopEnvironment::RegisterAutostart(InstallScope scope) {
+    // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
+    HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    SetRegistryString(root, InstallLayout::RunKey, InstallLayout::AutostartValueName, InstallLayout::AutostartData);
+}
 bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara::OpenWebPage(address); }
-void DesktopEnvironment::LaunchProduct() { kolvara::LaunchProduct(form_.handle()); }
+void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
 bool DesktopEnvironment::IsProcessElevated() { return kolvara::IsProcessElevated(); }
 void DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
     kolvara::RunElevated(static_cast<HWND>(owner), path, params);
@@ -40,7 +55,6 @@ void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(sco
 void DesktopEnvironment::HideProgressBar() { form_.HideProgressBar(); }
 void DesktopEnvironment::SetScopeLabel(std::string_view text) { form_.SetScopeLabel(text); }
 void DesktopEnvironment::ShowButtonPage(ButtonPage page) { form_.ShowButtonPage(page); }
-void DesktopEnvironment::KeepWindowHidden() { form_.KeepHidden(); }
 WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 
 OsVersion DesktopEnvironment::SystemVersion() {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
 #include "desktop_environment.h"
 #include "engine/startup.h"
 #include "engine/window_handlers.h"
-#include "form_description.h"
-#include "main_window.h"
 #include "payloads/payload_registry.h"
 #include "system/system_library.h"
 #include "system/text.h"
 #include "system/win_handles.h"
+#include "ui/application.h"
+#include "ui/form_description.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> CommandLineArguments() {
 
 int RunInstaller() {
     // The payloads are entered before COM, the application object and any window.
-    RegisterPayloads();
+    RegisterInstallerPayloads();
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
