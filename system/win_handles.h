@@ -25,6 +25,11 @@ public:
     ~UniqueResource() { reset(); }
 
     Type get() const { return value_; }
+    // For an out-parameter: OpenProcessToken(..., token.put()).
+    Type* put() {
+        reset();
+        return &value_;
+    }
     explicit operator bool() const { return value_ != Traits::Empty(); }
     Type release() { return std::exchange(value_, Traits::Empty()); }
     void reset(Type value = Traits::Empty()) {
@@ -61,11 +66,71 @@ struct GdiObjectTraits {
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::DeleteObject(h); }
 };
+struct MemoryDcTraits {  // CreateCompatibleDC
+    using Type = HDC;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::DeleteDC(h); }
+};
+struct GlobalTraits {  // GlobalAlloc
+    using Type = HGLOBAL;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::GlobalFree(h); }
+};
+
 using UniqueHandle = UniqueResource<HandleTraits>;
 using UniqueFile = UniqueResource<FileHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueKey = UniqueResource<KeyTraits>;
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
+using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
+using UniqueGlobal = UniqueResource<GlobalTraits>;
+
+// BeginPaint ... EndPaint.
+class PaintDc {
+public:
+    explicit PaintDc(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~PaintDc() { ::EndPaint(window_, &paint_); }
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// GetDC ... ReleaseDC.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects an object into a DC and puts the old one back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (old_ && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 // A COM interface pointer that releases its reference.
 template <typename T>

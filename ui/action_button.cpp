@@ -73,16 +73,17 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
         }
     }
 
-    HDC memory = ::CreateCompatibleDC(dc);
-    HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap.get());
-    HGDIOBJ oldFont = ::SelectObject(memory, captionFont);
-    ::SetBkMode(memory, TRANSPARENT);
-    ::SetTextColor(memory, RGB(0, 0, 0));
-    RECT box{0, 0, size.cx, size.cy};
-    ::DrawTextW(memory, caption.data(), static_cast<int>(caption.size()), &box,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    ::GdiFlush();
-    ::SelectObject(memory, oldFont);
+    UniqueMemoryDc memory(::CreateCompatibleDC(dc));
+    SelectedObject selectedBitmap(memory.get(), bitmap.get());
+    {
+        SelectedObject selectedFont(memory.get(), captionFont);
+        ::SetBkMode(memory.get(), TRANSPARENT);
+        ::SetTextColor(memory.get(), RGB(0, 0, 0));
+        RECT box{0, 0, size.cx, size.cy};
+        ::DrawTextW(memory.get(), caption.data(), static_cast<int>(caption.size()), &box,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::GdiFlush();
+    }
     if (!enabled) {
         for (int i = 0; i < size.cx * size.cy; ++i) {
             std::uint32_t p = pixels[i];
@@ -91,9 +92,7 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
             pixels[i] = grey | (grey << 8) | (grey << 16);
         }
     }
-    ::BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, oldBitmap);
-    ::DeleteDC(memory);
+    ::BitBlt(dc, 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace kolvara

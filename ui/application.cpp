@@ -10,6 +10,7 @@
 #include "engine/startup.h"
 #include "system/system_library.h"
 #include "system/text.h"
+#include "system/win_handles.h"
 #include "system/windows_version.h"
 
 namespace kolvara {
@@ -79,11 +80,9 @@ private:
         ::SendDlgItemMessageW(dialog, kErrorPromptIconId, STM_SETICON,
                               reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_ERROR)), 0);
         RECT measured{0, 0, kTextWidth, 0};
-        if (HDC dc = ::GetDC(label)) {
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
-            ::DrawTextW(dc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(label, dc);
+        if (WindowDc dc(label); dc) {
+            SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(::SendMessageW(dialog, WM_GETFONT, 0, 0)));
+            ::DrawTextW(dc.get(), text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
         }
         int textLeft = kMargin * 2 + kIcon, textHeight = std::max<int>(measured.bottom, kIcon);
         int clientWidth = std::max<int>(textLeft + measured.right + kMargin, 2 * kButtonWidth + 3 * kMargin);

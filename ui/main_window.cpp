@@ -203,12 +203,12 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::FitToText(ControlState& control) {
-    HDC dc = ::GetDC(control.window);
-    HGDIOBJ old = ::SelectObject(dc, control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, control.text.c_str(), static_cast<int>(control.text.size()), &extent);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(control.window, dc);
+    {
+        WindowDc dc(control.window);
+        SelectedObject font(dc.get(), control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
+        ::GetTextExtentPoint32W(dc.get(), control.text.c_str(), static_cast<int>(control.text.size()), &extent);
+    }
     if (control.kind() == ControlKind::RadioButton) {
         extent.cx += ::GetSystemMetrics(SM_CXMENUCHECK) + 6;  // the box and its gap
         extent.cy = std::max<LONG>(extent.cy, ::GetSystemMetrics(SM_CYMENUCHECK)) + 2;
@@ -369,7 +369,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         case ControlKind::Label:
         case ControlKind::LinkLabel: {
             bool link = control.kind() == ControlKind::LinkLabel;
-            ::SelectObject(dc, link ? linkFont_.get() : font_.get());
+            SelectedObject font(dc, link ? linkFont_.get() : font_.get());
             ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
             ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             break;
@@ -447,18 +447,14 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(control.window, &paint);
+            // Owned, so that an error while painting (the handler guard carries on) leaks nothing.
+            PaintDc dc(control.window);
             SIZE size{control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-            HDC memory = ::CreateCompatibleDC(dc);
-            HBITMAP bitmap = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
-            HGDIOBJ old = ::SelectObject(memory, bitmap);
-            if (control.parent) PaintScene(*control.parent, memory, {control.rect.left, control.rect.top}, size);
-            ::BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
-            ::SelectObject(memory, old);
-            ::DeleteObject(bitmap);
-            ::DeleteDC(memory);
-            ::EndPaint(control.window, &paint);
+            UniqueMemoryDc memory(::CreateCompatibleDC(dc.get()));
+            UniqueGdiObject bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
+            SelectedObject selected(memory.get(), bitmap.get());
+            if (control.parent) PaintScene(*control.parent, memory.get(), {control.rect.left, control.rect.top}, size);
+            ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
             return 0;
         }
         case WM_MOUSEMOVE:

@@ -38,6 +38,42 @@ using LockBits = INT(WINAPI*)(void*, const GpRect*, UINT, INT, GpBitmapData*);
 using UnlockBits = INT(WINAPI*)(void*, GpBitmapData*);
 using DisposeImage = INT(WINAPI*)(void*);
 
+// GdiplusStartup ... GdiplusShutdown.
+class GdiplusSession {
+public:
+    GdiplusSession(Startup startup, Shutdown shutdown) : shutdown_(shutdown) {
+        GdiplusStartupInput input;
+        started_ = startup(&token_, &input, nullptr) == 0;
+    }
+    ~GdiplusSession() {
+        if (started_) shutdown_(token_);
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+    explicit operator bool() const { return started_; }
+
+private:
+    Shutdown shutdown_;
+    ULONG_PTR token_ = 0;
+    bool started_ = false;
+};
+
+// A GDI+ image; declared after the session, so that it goes while the session runs.
+class GdiplusImage {
+public:
+    explicit GdiplusImage(DisposeImage dispose) : dispose_(dispose) {}
+    ~GdiplusImage() {
+        if (image_) dispose_(image_);
+    }
+    GdiplusImage(const GdiplusImage&) = delete;
+    GdiplusImage& operator=(const GdiplusImage&) = delete;
+    void* get() const { return image_; }
+    void** put() { return &image_; }
+
+private:
+    DisposeImage dispose_;
+    void* image_ = nullptr;
+};
 
 }  // namespace
 
@@ -68,38 +104,31 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     auto dispose = SideBySideFunction<DisposeImage>(L"gdiplus.dll", "GdipDisposeImage");
     if (!startup || !shutdown || !create || !width || !height || !lock || !unlock || !dispose) return image;
 
-    ULONG_PTR token = 0;
-    GdiplusStartupInput input;
-    if (startup(&token, &input, nullptr) != 0) return image;
-    HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, png.size());
-    IStream* stream = nullptr;
-    if (void* locked = copy ? ::GlobalLock(copy) : nullptr) {
-        std::memcpy(locked, png.data(), png.size());
-        ::GlobalUnlock(copy);
-        if (FAILED(::CreateStreamOnHGlobal(copy, TRUE, &stream))) stream = nullptr;
-    }
-    if (copy && !stream) ::GlobalFree(copy);
-    void* bitmap = nullptr;
-    if (stream && create(stream, &bitmap) == 0) {
-        UINT w = 0, h = 0;
-        width(bitmap, &w);
-        height(bitmap, &h);
-        GpRect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
-        GpBitmapData data{};
-        if (lock(bitmap, &all, kImageLockModeRead, kPixelFormat32bppPARGB, &data) == 0) {
-            image.width = static_cast<int>(w);
-            image.height = static_cast<int>(h);
-            image.pixels.resize(static_cast<size_t>(w) * h);
-            for (UINT row = 0; row < h; ++row)
-                std::memcpy(image.pixels.data() + static_cast<size_t>(row) * w,
-                            static_cast<const std::byte*>(data.Scan0) + static_cast<ptrdiff_t>(row) * data.Stride,
-                            w * 4);
-            unlock(bitmap, &data);
-        }
-        dispose(bitmap);
-    }
-    if (stream) stream->Release();
-    shutdown(token);
+    GdiplusSession session(startup, shutdown);
+    if (!session) return image;
+    UniqueGlobal copy(::GlobalAlloc(GMEM_MOVEABLE, png.size()));
+    void* locked = copy ? ::GlobalLock(copy.get()) : nullptr;
+    if (!locked) return image;
+    std::memcpy(locked, png.data(), png.size());
+    ::GlobalUnlock(copy.get());
+    ComPtr<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(copy.get(), TRUE, reinterpret_cast<IStream**>(stream.put())))) return image;
+    copy.release();  // the stream frees it with its last reference
+    GdiplusImage bitmap(dispose);
+    if (create(stream.get(), bitmap.put()) != 0) return image;
+    UINT w = 0, h = 0;
+    width(bitmap.get(), &w);
+    height(bitmap.get(), &h);
+    GpRect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
+    GpBitmapData data{};
+    if (lock(bitmap.get(), &all, kImageLockModeRead, kPixelFormat32bppPARGB, &data) != 0) return image;
+    image.width = static_cast<int>(w);
+    image.height = static_cast<int>(h);
+    image.pixels.resize(static_cast<size_t>(w) * h);
+    for (UINT row = 0; row < h; ++row)
+        std::memcpy(image.pixels.data() + static_cast<size_t>(row) * w,
+                    static_cast<const std::byte*>(data.Scan0) + static_cast<ptrdiff_t>(row) * data.Stride, w * 4);
+    unlock(bitmap.get(), &data);
     return image;
 }
 
@@ -120,12 +149,10 @@ Picture Picture::FromResource(const wchar_t* name) {
 
 void Picture::Draw(HDC dc, int x, int y) const {
     if (!bitmap_) return;
-    HDC source = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(source, bitmap_.get());
+    UniqueMemoryDc source(::CreateCompatibleDC(dc));
+    SelectedObject selected(source.get(), bitmap_.get());
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::GdiAlphaBlend(dc, x, y, width_, height_, source, 0, 0, width_, height_, blend);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
+    ::GdiAlphaBlend(dc, x, y, width_, height_, source.get(), 0, 0, width_, height_, blend);
 }
 
 }  // namespace kolvara
