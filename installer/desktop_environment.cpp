@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/application.h"
+#include "ui/prompts.h"
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
 #include "system/folders.h"
@@ -46,7 +46,12 @@ void DesktopEnvironment::RegisterAutostart(InstallScope scope) {
 }
 bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara::OpenWebPage(address); }
 void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
-bool DesktopEnvironment::IsProcessElevated() { return kolvara::IsProcessElevated(); }
+bool DesktopEnvironment::IsProcessElevated() {
+    // A token that cannot be read counts as not elevated; the system's words say why.
+    ElevationAnswer answer = QueryElevation();
+    if (answer.error != ERROR_SUCCESS) ShowMessage(SystemErrorText(answer.error));
+    return answer.elevated;
+}
 void DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
     kolvara::RunElevated(static_cast<HWND>(owner), path, params);
 }
@@ -65,11 +70,11 @@ OsVersion DesktopEnvironment::SystemVersion() {
 std::string DesktopEnvironment::OwnProgramPath() { return kolvara::OwnProgramPath(); }
 
 void DesktopEnvironment::ShowMessage(std::string_view text) {
-    ::MessageBoxW(form_.handle(), Utf8ToWide(text).c_str(), L"Instalador Kolvara", MB_OK | MB_ICONWARNING);
+    kolvara::ShowMessage(PromptOwner(form_.handle()), text);
 }
 
 PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
-    return Application::ShowErrorPrompt(nullptr, text);
+    return kolvara::ShowErrorPrompt(PromptOwner(form_.handle()), text);
 }
 
 }  // namespace kolvara

@@ -16,6 +16,7 @@
 #include "ui/application.h"
 #include "ui/form_description.h"
 #include "ui/main_window.h"
+#include "ui/prompts.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return RunInstaller();
     } catch (const std::exception& error) {
         // Only setting up the window itself can fail here; handlers catch their own errors.
-        Application::ShowErrorPrompt(nullptr, ErrorPromptText(error.what()));
+        ShowErrorPrompt(nullptr, ErrorPromptText(error.what()));
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include "payload_errors.h"
 #include "payload_registry.h"
 #include "system/folders.h"
+#include "system/resources.h"
 #include "system/text.h"
 #include "system/win_handles.h"
 
@@ -131,14 +132,10 @@ bool WriteAll(HANDLE file, Bytes bytes) {
 
 void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names) {
     for (std::string_view resourceName : names) {
-        std::string name(resourceName);
         // The bytes stay where the loader mapped them; the record only refers to them.
-        HRSRC found = ::FindResourceA(nullptr, name.c_str(), "EXE");
-        HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
-        const void* data = loaded ? ::LockResource(loaded) : nullptr;
-        if (!data) continue;
-        Bytes piece(static_cast<const std::byte*>(data), ::SizeofResource(nullptr, found));
-        registry.AddPayload(name, "EXE", std::span<const Bytes>(&piece, 1));
+        Bytes piece = ResourceBytes(L"EXE", Utf8ToWide(resourceName).c_str());
+        if (piece.empty()) continue;
+        registry.AddPayload(resourceName, "EXE", std::span<const Bytes>(&piece, 1));
     }
 }
 

@@ -13,26 +13,16 @@ namespace {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "the shell's start record in a 32-bit process");
 
-void ShowSystemError(DWORD code) {
-    ::MessageBoxW(nullptr, Utf8ToWide(SystemErrorText(code)).c_str(), L"Instalador Kolvara", MB_OK);
-}
-
 }  // namespace
 
-bool IsProcessElevated() {
-    HANDLE rawToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) {
-        ShowSystemError(::GetLastError());
-        return false;
-    }
-    UniqueHandle token(rawToken);
+ElevationAnswer QueryElevation() {
+    UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return {false, ::GetLastError()};
     DWORD elevation = 0;
     DWORD returned = 0;
-    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &returned)) {
-        ShowSystemError(::GetLastError());
-        return false;
-    }
-    return elevation != 0;
+    if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &returned))
+        return {false, ::GetLastError()};
+    return {elevation != 0, ERROR_SUCCESS};
 }
 
 void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters) {

@@ -8,8 +8,13 @@
 
 namespace kolvara {
 
-// False also when the token cannot be read; the system's text has then been shown.
-bool IsProcessElevated();
+// Whether the installer's token is elevated. When it cannot be read, elevated is false
+// and error is the system's code for why; nothing is shown.
+struct ElevationAnswer {
+    bool elevated = false;
+    DWORD error = ERROR_SUCCESS;
+};
+ElevationAnswer QueryElevation();
 
 // Returns once the shell is done, whether or not the program started. Both texts are UTF-8.
 void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters);

@@ -1,6 +1,10 @@
 #include "shell_integration.h"
 
 #include <objbase.h>
+// Defines the shell-link class id here, from the platform header: the import library
+// that has it costs the executable 40 KB. The interfaces' ids come with __uuidof.
+#include <initguid.h>
+#include <shlguid.h>
 #include <shlobj.h>
 #include <shellapi.h>
 
@@ -14,14 +18,7 @@
 namespace kolvara {
 namespace {
 
-// The shell-link object and its two interfaces, by their published ids; written out
-// here because the import library that has them costs the executable 40 KB.
-constexpr GUID kShellLink{0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kIShellLinkW{0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kIPersistFile{0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kIUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-// Key paths in the layout begin with a backslash; the registry takes the rest.
+// Key paths begin with a backslash; the registry takes the rest.
 std::wstring KeyPath(std::string_view path) {
     if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
     return Utf8ToWide(path);
@@ -29,22 +26,22 @@ std::wstring KeyPath(std::string_view path) {
 
 // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
 UniqueKey OpenKey(HKEY root, std::string_view path) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return {};
-    return UniqueKey(key);
+    UniqueKey key;
+    if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return {};
+    return key;
 }
 
 }  // namespace
 
 void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
     ComPtr<IUnknown> object;
-    HRESULT created = ::CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, kIUnknown,
+    HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, __uuidof(IUnknown),
                                          object.put());
     if (FAILED(created)) throw ShellLinkError(SystemErrorText(static_cast<DWORD>(created)));
     ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;
-    if (FAILED(object->QueryInterface(kIShellLinkW, link.put())) ||
-        FAILED(object->QueryInterface(kIPersistFile, file.put())))
+    if (FAILED(object->QueryInterface(__uuidof(IShellLinkW), link.put())) ||
+        FAILED(object->QueryInterface(__uuidof(IPersistFile), file.put())))
         throw ShellLinkError("Invalid type cast");
 
     std::wstring program = Utf8ToWide(target);

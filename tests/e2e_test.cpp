@@ -21,7 +21,7 @@
 #include "system/text.h"
 #include "system/win_handles.h"
 #include "test_files.h"
-#include "ui/application.h"
+#include "ui/prompts.h"
 
 namespace kolvara::testing {
 namespace {

@@ -165,10 +165,15 @@ TEST(ProcessControl, TheCallingProcessIsNeverCountedOrEnded) {
 // The child's side: reports its elevation as its exit code.
 int ReportElevationIfAsked(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) != "--report-elevation") return -1;
-    return IsProcessElevated() ? 1 : 0;
+    ElevationAnswer answer = QueryElevation();
+    return answer.error != ERROR_SUCCESS ? 2 : answer.elevated ? 1 : 0;
 }
 
-TEST(Elevation, AnElevatedProcessReportsTrue) { EXPECT_TRUE(IsProcessElevated()); }
+TEST(Elevation, AnElevatedProcessReportsTrue) {
+    ElevationAnswer answer = QueryElevation();
+    EXPECT_TRUE(answer.elevated);
+    EXPECT_EQ(answer.error, static_cast<DWORD>(ERROR_SUCCESS));
+}
 
 TEST(Elevation, AChildWithTheLinkedTokenReportsFalseWithoutAMessage) {
     HANDLE raw = nullptr;

@@ -11,10 +11,6 @@
 
 namespace kolvara {
 
-// The controls of the error prompt where no task dialog can be had.
-constexpr int kErrorPromptIconId = 1001;
-constexpr int kErrorPromptTextId = 1002;
-
 class Application {
 public:
     Application() = default;
@@ -45,9 +41,6 @@ public:
         }
     }
 
-    // The default error prompt with the buttons OK and Abort.
-    static PromptChoice ShowErrorPrompt(HWND owner, std::string_view text);
-
 private:
     void ShowHandlerError(std::string_view message) noexcept;
 
@@ -55,6 +48,7 @@ private:
     HRESULT oleResult_ = E_FAIL;
     HICON icon_ = nullptr;
     bool terminated_ = false;
+    HWND mainWindow_ = nullptr;  // the owner of a handler's error prompt while shown
 };
 
 }  // namespace kolvara

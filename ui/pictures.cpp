@@ -1,49 +1,35 @@
 #include "pictures.h"
 
 #include <objbase.h>
+#include <gdiplus.h>
 
 #include <cstring>
 
+#include "system/resources.h"
 #include "system/system_library.h"
 
 namespace kolvara {
 namespace {
 
-// The few entries of GDI+'s flat interface that decoding needs. GDI+ is loaded from
-// the system folder by name, never from beside the installer.
-struct GdiplusStartupInput {
-    UINT32 GdiplusVersion = 1;
-    void* DebugEventCallback = nullptr;
-    BOOL SuppressBackgroundThread = FALSE;
-    BOOL SuppressExternalCodecs = FALSE;
-};
-struct GpRect {
-    INT X, Y, Width, Height;
-};
-struct GpBitmapData {
-    UINT Width, Height;
-    INT Stride;
-    INT PixelFormat;
-    void* Scan0;
-    UINT_PTR Reserved;
-};
-constexpr INT kPixelFormat32bppPARGB = 0x000E200B;
-constexpr UINT kImageLockModeRead = 1;
-
-using Startup = INT(WINAPI*)(ULONG_PTR*, const GdiplusStartupInput*, void*);
-using Shutdown = void(WINAPI*)(ULONG_PTR);
-using CreateFromStream = INT(WINAPI*)(IStream*, void**);
-using GetDimension = INT(WINAPI*)(void*, UINT*);
-using LockBits = INT(WINAPI*)(void*, const GpRect*, UINT, INT, GpBitmapData*);
-using UnlockBits = INT(WINAPI*)(void*, GpBitmapData*);
-using DisposeImage = INT(WINAPI*)(void*);
+// GDI+'s flat interface as its header declares it, each entry looked up by name: GDI+
+// is loaded side by side, never from beside the installer, and not linked.
+namespace gp = Gdiplus;
+namespace flat = Gdiplus::DllExports;
+using Startup = decltype(&gp::GdiplusStartup);
+using Shutdown = decltype(&gp::GdiplusShutdown);
+using CreateFromStream = decltype(&flat::GdipCreateBitmapFromStream);
+using GetWidth = decltype(&flat::GdipGetImageWidth);
+using GetHeight = decltype(&flat::GdipGetImageHeight);
+using LockBits = decltype(&flat::GdipBitmapLockBits);
+using UnlockBits = decltype(&flat::GdipBitmapUnlockBits);
+using DisposeImage = decltype(&flat::GdipDisposeImage);
 
 // GdiplusStartup ... GdiplusShutdown.
 class GdiplusSession {
 public:
     GdiplusSession(Startup startup, Shutdown shutdown) : shutdown_(shutdown) {
-        GdiplusStartupInput input;
-        started_ = startup(&token_, &input, nullptr) == 0;
+        gp::GdiplusStartupInput input;
+        started_ = startup(&token_, &input, nullptr) == gp::Ok;
     }
     ~GdiplusSession() {
         if (started_) shutdown_(token_);
@@ -67,12 +53,12 @@ public:
     }
     GdiplusImage(const GdiplusImage&) = delete;
     GdiplusImage& operator=(const GdiplusImage&) = delete;
-    void* get() const { return image_; }
-    void** put() { return &image_; }
+    gp::GpBitmap* get() const { return image_; }
+    gp::GpBitmap** put() { return &image_; }
 
 private:
     DisposeImage dispose_;
-    void* image_ = nullptr;
+    gp::GpBitmap* image_ = nullptr;
 };
 
 }  // namespace
@@ -97,8 +83,8 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     auto startup = SideBySideFunction<Startup>(L"gdiplus.dll", "GdiplusStartup");
     auto shutdown = SideBySideFunction<Shutdown>(L"gdiplus.dll", "GdiplusShutdown");
     auto create = SideBySideFunction<CreateFromStream>(L"gdiplus.dll", "GdipCreateBitmapFromStream");
-    auto width = SideBySideFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageWidth");
-    auto height = SideBySideFunction<GetDimension>(L"gdiplus.dll", "GdipGetImageHeight");
+    auto width = SideBySideFunction<GetWidth>(L"gdiplus.dll", "GdipGetImageWidth");
+    auto height = SideBySideFunction<GetHeight>(L"gdiplus.dll", "GdipGetImageHeight");
     auto lock = SideBySideFunction<LockBits>(L"gdiplus.dll", "GdipBitmapLockBits");
     auto unlock = SideBySideFunction<UnlockBits>(L"gdiplus.dll", "GdipBitmapUnlockBits");
     auto dispose = SideBySideFunction<DisposeImage>(L"gdiplus.dll", "GdipDisposeImage");
@@ -115,13 +101,13 @@ DecodedImage DecodePng(std::span<const std::byte> png) {
     if (FAILED(::CreateStreamOnHGlobal(copy.get(), TRUE, reinterpret_cast<IStream**>(stream.put())))) return image;
     copy.release();  // the stream frees it with its last reference
     GdiplusImage bitmap(dispose);
-    if (create(stream.get(), bitmap.put()) != 0) return image;
+    if (create(stream.get(), bitmap.put()) != gp::Ok) return image;
     UINT w = 0, h = 0;
     width(bitmap.get(), &w);
     height(bitmap.get(), &h);
-    GpRect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
-    GpBitmapData data{};
-    if (lock(bitmap.get(), &all, kImageLockModeRead, kPixelFormat32bppPARGB, &data) != 0) return image;
+    gp::GpRect all(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+    gp::BitmapData data{};
+    if (lock(bitmap.get(), &all, gp::ImageLockModeRead, PixelFormat32bppPARGB, &data) != gp::Ok) return image;
     image.width = static_cast<int>(w);
     image.height = static_cast<int>(h);
     image.pixels.resize(static_cast<size_t>(w) * h);
@@ -140,11 +126,9 @@ Picture::Picture(const DecodedImage& image) : width_(image.width), height_(image
 }
 
 Picture Picture::FromResource(const wchar_t* name) {
-    HRSRC found = ::FindResourceW(nullptr, name, MAKEINTRESOURCEW(10));  // RT_RCDATA
-    HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
-    const void* data = loaded ? ::LockResource(loaded) : nullptr;
-    if (!data) return {};
-    return Picture(DecodePng({static_cast<const std::byte*>(data), ::SizeofResource(nullptr, found)}));
+    std::span<const std::byte> png = ResourceBytes(MAKEINTRESOURCEW(10), name);  // RT_RCDATA
+    if (png.empty()) return {};
+    return Picture(DecodePng(png));
 }
 
 void Picture::Draw(HDC dc, int x, int y) const {
