@@ -2,8 +2,11 @@
 // The main window and its controls as data: what the window is built from.
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
+
+#include "engine/install_layout.h"
 
 namespace kolvara {
 
@@ -31,6 +34,7 @@ struct ControlDescription {
     int tabOrder = 0;         // windowed controls that take part in Tab, from 1
     ControlAction action = ControlAction::None;
     std::array<int, 3> textHeights{};  // action buttons: the caption's height when normal, hovered, clicked
+    bool startsGroup = false;  // windowed: the first of a radio group, or a control of its own in Tab
 };
 
 struct FormDescription {
@@ -40,9 +44,44 @@ struct FormDescription {
     std::span<const ControlDescription> controls;  // in creation order
 };
 
+// Form1's controls, in creation order.
+inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
+    {"Notebook1", ControlKind::PageContainer, "", 0, 0, 510, 354, ""},
+    {"Page1", ControlKind::Page, "Notebook1", 0, 0, 510, 354, ""},
+    {"Image1", ControlKind::Picture, "Page1", -43, -32, 581, 264, "BANNER"},
+    {"Label6", ControlKind::Label, "Page1", 8, 248, 0, 0, ""},
+    {"RadioButton_all", ControlKind::RadioButton, "Page1", 8, 272, 0, 0, "Todos los usuarios", 2},
+    {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true},
+    {"Notebook2", ControlKind::PageContainer, "Page1", 144, 232, 224, 118, "", 3, ControlAction::None, {}, true},
+    {"Page_instalar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
+    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 0, ControlAction::Install, {25, 23, 20}},
+    {"Page_actualizar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
+    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 0, ControlAction::Update, {25, 23, 20}},
+    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 0, ControlAction::Install, {21, 19, 17}},
+    {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 0, ControlAction::OpenSocialPage},
+    {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 0, ControlAction::OpenProductPage},
+    {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true},
+    {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 0, ControlAction::OpenHomePage},
+}};
+
 const FormDescription& Form1Description();
 
-// The child-window id of a control of Form1: 100 plus its place in the description.
+// A control of Form1 named in the installer's code: a name that is not in the
+// description does not compile.
+consteval std::size_t Form1ControlIndex(std::string_view name) {
+    for (std::size_t i = 0; i < kForm1Controls.size(); ++i)
+        if (kForm1Controls[i].name == name) return i;
+    throw "no control of that name in Form1's description";
+}
+struct ControlName {
+    std::size_t index;
+    consteval ControlName(const char* name) : index(Form1ControlIndex(name)) {}
+};
+
+// The child-window id of a control: 100 plus its place in the description.
+constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }
+// By name at run time, for programs that find the window's controls from outside; 0
+// for a name that is not there.
 int ControlId(std::string_view name);
 
 inline bool IsDrawn(ControlKind kind) {

@@ -127,7 +127,7 @@ void MainWindow::CreateControls() {
         auto control = std::make_unique<ControlState>();
         control->description = &d;
         control->owner = this;
-        control->parent = d.parent.empty() ? nullptr : Find(d.parent);
+        control->parent = d.parent.empty() ? nullptr : FindParent(d.parent);
         control->text = Utf8ToWide(d.text);
         control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
         HWND parentWindow = control->parent ? control->parent->window : window_;
@@ -164,10 +164,10 @@ void MainWindow::CreateControls() {
             default:
                 break;
         }
-        if (d.tabOrder == 1) style |= WS_GROUP;  // the radio buttons form one group
-        if (d.tabOrder > 2) style |= WS_GROUP;
+        if (d.startsGroup) style |= WS_GROUP;
+        int id = ControlId(controls_.size());
         control->window = ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height,
-                                            parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(d.name))),
+                                            parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                             instance, control.get());
         if (cls != kDrawnClass && cls != kPageClass)
             ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
@@ -218,13 +218,17 @@ void MainWindow::FitToText(ControlState& control) {
     ::SetWindowPos(control.window, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-MainWindow::ControlState* MainWindow::Find(std::string_view name) const {
+MainWindow::ControlState* MainWindow::FindParent(std::string_view name) const {
     for (const auto& control : controls_)
         if (control->description->name == name) return control.get();
     return nullptr;
 }
 
-HWND MainWindow::Control(std::string_view name) const {
+MainWindow::ControlState* MainWindow::Find(ControlName name) const {
+    return name.index < controls_.size() ? controls_[name.index].get() : nullptr;
+}
+
+HWND MainWindow::Control(ControlName name) const {
     ControlState* control = Find(name);
     return control ? control->window : nullptr;
 }
@@ -302,7 +306,7 @@ void MainWindow::ShowAsMainWindow() {
     ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
-    ::SetFocus(Control(SelectedScope() == InstallScope::AllUsers ? "RadioButton_all" : "RadioButton_actual"));
+    ::SetFocus(SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual"));
 }
 
 InstallScope MainWindow::SelectedScope() const {

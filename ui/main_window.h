@@ -32,7 +32,7 @@ public:
 
     // No window until it is about to be shown: unattended runs never make one.
     HWND handle() const { return window_; }
-    HWND Control(std::string_view name) const;
+    HWND Control(ControlName name) const;
 
     // Window effects of the procedures.
     void DisableButtons();
@@ -67,7 +67,8 @@ private:
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
     void PaintControl(const ControlState& control, HDC dc);
     void Click(const ControlState& control);
-    ControlState* Find(std::string_view name) const;
+    ControlState* FindParent(std::string_view name) const;  // as the description names it
+    ControlState* Find(ControlName name) const;
 
     HFONT CaptionFont(int height);
 
