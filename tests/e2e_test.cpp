@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,13 +19,14 @@
 #include "system/process_control.h"
 #include "system/text.h"
 #include "system/win_handles.h"
+#include "machine.h"
 #include "test_files.h"
 #include "ui/prompts.h"
 
 namespace kolvara::testing {
 namespace {
 
-using Rights = InstallerProcess::Rights;
+using Rights = ChildProcess::Rights;
 
 std::wstring g_installer;
 std::string g_unixDriveC;  // the prefix's drive C: as Linux sees it
@@ -39,15 +39,7 @@ std::wstring g_dllLoader;                          // a program that loads versi
 const std::array<std::string, 4> kProgramFiles = {
     "C:\\Zentrovia\\Kolvara\\kolvara.exe", "C:\\Zentrovia\\Kolvara\\refresher.exe",
     "C:\\Zentrovia\\Kolvara\\unsetup.exe", "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
-const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kQuotedProduct[] = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
-
-bool Exists(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadText(const std::wstring& path) {
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -93,81 +85,14 @@ std::string Unix(const std::string& windowsPath) {  // C:\a\b -> <drive_c>/a/b
     return path;
 }
 
-// ---- Registry ----------------------------------------------------------------------
-
-std::wstring RunValue(HKEY root, REGSAM view = 0) {
-    HKEY key = nullptr;
-    if (LSTATUS e = ::RegOpenKeyExW(root, kRunKey, 0, KEY_READ | view, &key)) return L"(no key) " + std::to_wstring(e);
-    UniqueKey owner(key);
-    wchar_t data[512] = {};
-    DWORD size = sizeof(data), type = 0;
-    if (::RegQueryValueExW(key, L"kolvara", nullptr, &type, reinterpret_cast<BYTE*>(data), &size)) return L"(none)";
-    return type == REG_SZ ? std::wstring(data) : L"(not REG_SZ)";
-}
-
-void SetRunValue(HKEY root, const std::wstring& data) {
-    HKEY key = nullptr;
-    ::RegCreateKeyExW(root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    ::RegSetValueExW(key, L"kolvara", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     static_cast<DWORD>((data.size() + 1) * 2));
-    ::RegCloseKey(key);
-}
-
-void DeleteRunValue(HKEY root) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_ALL_ACCESS, &key)) return;
-    ::RegDeleteValueW(key, L"kolvara");
-    ::RegCloseKey(key);
-}
-
-bool KeyExists(HKEY root, const wchar_t* path) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, path, 0, KEY_READ, &key)) return false;
-    ::RegCloseKey(key);
-    return true;
-}
-
 // ---- Desktop -----------------------------------------------------------------------
 
-std::string Desktop() {
-    wchar_t path[MAX_PATH + 1] = {};
-    if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
-    return WideToUtf8(path);
-}
-
-struct Link {
-    std::string target, folder;
-};
-
-Link ReadLink(const std::string& path) {
-    ComPtr<IShellLinkW> link;
-    ComPtr<IPersistFile> file;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
-        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
-        FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
-        return {"(no link)", ""};
-    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {};
-    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-    link->GetWorkingDirectory(folder, MAX_PATH);
-    return {WideToUtf8(target), WideToUtf8(folder)};
-}
-
 void ExpectShortcutsIn(const std::string& desktop) {
-    Link product = ReadLink(desktop + "\\Kolvara.lnk"), tool = ReadLink(desktop + "\\Hushbox.lnk");
+    LinkFields product = ReadLink(desktop + "\\Kolvara.lnk"), tool = ReadLink(desktop + "\\Hushbox.lnk");
     EXPECT_EQ(product.target, "C:\\Zentrovia\\Kolvara\\kolvara.exe") << desktop;
     EXPECT_EQ(product.folder, "C:\\Zentrovia\\Kolvara\\") << desktop;
     EXPECT_EQ(tool.target, "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe") << desktop;
     EXPECT_EQ(tool.folder, "C:\\Zentrovia\\Kolvara\\Tools\\") << desktop;
-}
-
-const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-void SetDesktopFolder(const std::wstring& value) {
-    HKEY key = nullptr;
-    ::RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &key);
-    ::RegSetValueExW(key, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * 2));
-    ::RegCloseKey(key);
 }
 
 // ---- Program files -------------------------------------------------------------------
@@ -200,38 +125,6 @@ std::vector<std::string> ProductFolderEntries() { return ListFolder("C:\\Zentrov
 
 // ---- Running programs ----------------------------------------------------------------
 
-class Started {
-public:
-    explicit Started(const std::string& path) {
-        std::wstring program = Utf8ToWide(path);
-        std::wstring commandLine = L"\"" + program + L"\"";
-        STARTUPINFOW startup{sizeof(startup)};
-        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info_))
-            throw std::runtime_error("cannot start " + path);
-        ::WaitForInputIdle(info_.hProcess, 10000);
-    }
-    ~Started() {
-        ::TerminateProcess(info_.hProcess, 99);
-        ::CloseHandle(info_.hProcess);
-        ::CloseHandle(info_.hThread);
-    }
-    bool Ended() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
-
-private:
-    PROCESS_INFORMATION info_{};
-};
-
-void StopStandIns() {
-    for (std::string_view name : InstallLayout::StopList) KillProcessesByName(name);
-    for (int i = 0; i < 40; ++i) {
-        bool any = false;
-        for (std::string_view name : InstallLayout::StopList) any = any || IsProcessRunning(name);
-        if (!any) return;
-        ::Sleep(50);
-    }
-}
-
 // ---- The suite -----------------------------------------------------------------------
 
 // The prompt of an error, read and dismissed: its text, and the installer's exit code.
@@ -257,7 +150,7 @@ protected:
         RunUnix("find '" + Unix("C:\\Zentrovia") + "' -type l -delete 2>/dev/null; true");
         RemoveMakerFolder();
         SetDesktopFolder(L"%USERPROFILE%\\Desktop");
-        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(Desktop() + name).c_str());
+        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(DesktopFolder() + name).c_str());
         DeleteRunValue(HKEY_CURRENT_USER);
         DeleteRunValue(HKEY_LOCAL_MACHINE);
         HKEY run = nullptr;
@@ -271,7 +164,7 @@ protected:
 
     static Outcome Run(const std::wstring& arguments, Rights rights = Rights::AsCaller,
                        const std::wstring& program = g_installer) {
-        InstallerProcess installer(program, arguments, rights);
+        ChildProcess installer(program, arguments, rights);
         Outcome outcome;
         // An unattended run ends by itself, or shows its error prompt first.
         for (int i = 0; i < 1200 && outcome.exitCode == STILL_ACTIVE; ++i) {
@@ -309,9 +202,9 @@ TEST_F(EndToEnd, SilentInstallOnACleanMachine) {
     EXPECT_EQ(outcome.prompt, L"");
     EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\Tools"));
     EXPECT_TRUE(ProgramFilesAreThePayloads());
-    ExpectShortcutsIn(Desktop());
+    ExpectShortcutsIn(DesktopFolder());
     EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct);
-    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(none)");
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)");
     EXPECT_EQ(Pages(1), kHomePageOnce);
     EXPECT_EQ(ProductStarts(1), kProductOnce);
 }
@@ -326,7 +219,9 @@ TEST_F(EndToEnd, SilentInstallReplacesAnEarlierInstallWhileItRuns) {
                       &settings, nullptr);
     ::RegCloseKey(settings);
     SetRunValue(HKEY_CURRENT_USER, L"C:\\viejo\\kolvara.exe");
-    Started product(kProgramFiles[0]), updater(kProgramFiles[1]);
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L""), updater(Utf8ToWide(kProgramFiles[1]), L"");
+    product.WaitUntilIdle();
+    updater.WaitUntilIdle();
 
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -351,7 +246,9 @@ TEST_F(EndToEnd, UpdateStopsTheRunningProgramsAndLeavesEverythingElse) {
     // starts the installer with -u.
     std::string temporary = FreshFolder("update-program");
     WriteFileBytes(temporary + "\\refresher.exe", g_payloads[1]);
-    Started product(kProgramFiles[0]), remover(kProgramFiles[2]), updater(temporary + "\\refresher.exe");
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L""), remover(Utf8ToWide(kProgramFiles[2]), L""),
+        updater(Utf8ToWide(temporary + "\\refresher.exe"), L"");
+    for (const ChildProcess* program : {&product, &remover, &updater}) program->WaitUntilIdle();
 
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -379,8 +276,8 @@ TEST_F(EndToEnd, AllUsersInAnElevatedProcessInstallsInPlace) {
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
-    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(none)");
-    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(none)") << "the per-user value goes";
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)") << "the per-user value goes";
 }
 
 TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnce) {
@@ -454,7 +351,7 @@ TEST_P(XpPrompt, HasExactlyOkAndAbortAndEachDoesWhatItSays) {
         CreateProductFolder();  // without Tools: the update stops at the tool
         message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found.";
     }
-    InstallerProcess installer(g_installer, c.inTheWindow ? L"" : L"-u");
+    ChildProcess installer(g_installer, c.inTheWindow ? L"" : L"-u");
     HWND form = nullptr;
     if (c.inTheWindow) {
         form = installer.WaitForWindow(L"TForm1");
@@ -508,12 +405,12 @@ TEST_F(EndToEnd, ArgumentsThatAreNoSwitchShowTheWindowAndInstallNothing) {
         L"-S", L"/s", L"--all", L"\"-s \"", L"\"\"", std::wstring(30000, L'x'), L"-instalaci\u00F3n", L"-\u00FC",
     };
     for (const std::wstring& argument : cases) {
-        InstallerProcess installer(g_installer, argument);
+        ChildProcess installer(g_installer, argument);
         HWND form = installer.WaitForWindow(L"TForm1");
-        EXPECT_NE(form, nullptr) << Narrow(argument.substr(0, 40));
-        EXPECT_FALSE(Exists("C:\\Zentrovia")) << Narrow(argument.substr(0, 40));
+        EXPECT_NE(form, nullptr) << WideToUtf8(argument.substr(0, 40));
+        EXPECT_FALSE(Exists("C:\\Zentrovia")) << WideToUtf8(argument.substr(0, 40));
         if (form) ::PostMessageW(form, WM_CLOSE, 0, 0);
-        EXPECT_EQ(installer.WaitForExit(), 0u) << Narrow(argument.substr(0, 40));
+        EXPECT_EQ(installer.WaitForExit(), 0u) << WideToUtf8(argument.substr(0, 40));
     }
 }
 
@@ -521,8 +418,8 @@ TEST_F(EndToEnd, AMissingUserRunKeyStopsTheInstallAfterTheShortcuts) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kRunKey);
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Failed to set data for value \"kolvara\".", 0), 0u) << Narrow(outcome.prompt);
-    ExpectShortcutsIn(Desktop());
+    EXPECT_EQ(outcome.prompt.rfind(L"Failed to set data for value \"kolvara\".", 0), 0u) << WideToUtf8(outcome.prompt);
+    ExpectShortcutsIn(DesktopFolder());
     EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "no page is opened";
     EXPECT_EQ(ProductStarts(0), std::vector<std::string>{}) << "the product is not started";
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kRunKey)) << "the key is not created";
@@ -588,7 +485,7 @@ TEST_P(RelaunchFolders, TheRelaunchStartsTheInstallerFromItsOwnFolder) {
     const RelaunchCase& c = GetParam();
     std::wstring installer = c.folder + L"\\KolvaraSetup.exe";
     ::CreateDirectoryW(c.folder.c_str(), nullptr);
-    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE)) << Narrow(installer);
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE)) << WideToUtf8(installer);
     if (!c.decoy.empty()) {
         ::CreateDirectoryW(c.decoy.c_str(), nullptr);
         WriteFileBytes(WideToUtf8(c.decoy + L"\\KolvaraSetup.exe"), g_payloads[0]);  // a stand-in that logs its start
@@ -598,7 +495,7 @@ TEST_P(RelaunchFolders, TheRelaunchStartsTheInstallerFromItsOwnFolder) {
     // Under Wine the relaunched copy is limited too: its refusal shows that it started.
     HWND refusal =
         FindDialogHolding(L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador", 20000);
-    ASSERT_NE(refusal, nullptr) << "no copy started from " << Narrow(installer);
+    ASSERT_NE(refusal, nullptr) << "no copy started from " << WideToUtf8(installer);
     DWORD copyId = 0;
     ::GetWindowThreadProcessId(refusal, &copyId);
     UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
@@ -624,15 +521,16 @@ TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
     std::string folder = FreshFolder("look-alikes");
     const std::wstring names[] = {L"kolvar\u0101.exe", L"\uFF4B\uFF4F\uFF4C\uFF56\uFF41\uFF52\uFF41.exe",
                                   L"\u30BDkolvara.exe"};
-    std::vector<std::unique_ptr<Started>> running;
+    std::vector<std::unique_ptr<ChildProcess>> running;
     for (const std::wstring& name : names) {
         std::string path = folder + "\\" + WideToUtf8(name);
         WriteFileBytes(path, g_payloads[0]);
-        running.push_back(std::make_unique<Started>(path));
+        running.push_back(std::make_unique<ChildProcess>(Utf8ToWide(path), L""));
+        running.back()->WaitUntilIdle();
     }
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
-    for (size_t i = 0; i < running.size(); ++i) EXPECT_FALSE(running[i]->Ended()) << Narrow(names[i]);
+    for (size_t i = 0; i < running.size(); ++i) EXPECT_FALSE(running[i]->Ended()) << WideToUtf8(names[i]);
 }
 
 // ---- The installer's own process -------------------------------------------------------
@@ -646,7 +544,8 @@ TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) 
     std::wstring copy = Utf8ToWide(FreshFolder("download") + "\\" + name);
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
     MakeEarlierInstall();
-    Started other(file);  // the product's own program of that name
+    ChildProcess other(Utf8ToWide(file), L"");
+    other.WaitUntilIdle();  // the product's own program of that name
     Outcome outcome = Run(L"-s", Rights::AsCaller, copy);
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_EQ(outcome.prompt, L"");
@@ -707,7 +606,7 @@ TEST_F(EndToEnd, ANewInstallFromTheWindowOverAProductFolderLinkKeepsTheOutsideFi
     OutsideFolder outside("outside-window");
     ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
     MakeFolderLink("C:\\Zentrovia\\Kolvara", outside.path());
-    InstallerProcess installer(g_installer, L"");
+    ChildProcess installer(g_installer, L"");
     HWND form = installer.WaitForWindow(L"TForm1");
     ASSERT_NE(form, nullptr);
     ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
@@ -773,7 +672,7 @@ TEST_F(EndToEnd, TheNextUpdateRemovesWhatAKilledRunLeftExceptWhatIsStillHeld) {
     WriteFileBytes("C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe.fffffff0-0.nuevo", OldBytes(3));
     FileHolder held(dead + "-2.nuevo");  // another process still has it open
     Outcome outcome = Run(L"-u");
-    EXPECT_EQ(outcome.exitCode, 0u) << Narrow(outcome.prompt);
+    EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(outcome.prompt);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara"), std::vector<std::string>{"kolvara.exe.fffffff0-2.nuevo"});
     EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{});
@@ -808,7 +707,7 @@ TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdat
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();
     {
-        InstallerProcess installer(large, L"-u");
+        ChildProcess installer(large, L"-u");
         // Killed as soon as its temporary file shows: it is writing the large program file.
         bool caught = false;
         for (int i = 0; i < 20000 && !caught && installer.WaitForExit(0) == STILL_ACTIVE; ++i) {
@@ -822,7 +721,7 @@ TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdat
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
 
     Outcome outcome = Run(L"-u");
-    EXPECT_EQ(outcome.exitCode, 0u) << Narrow(outcome.prompt);
+    EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(outcome.prompt);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(ProductFolderEntries(), before) << "the leftover is gone";
 }
@@ -830,10 +729,10 @@ TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdat
 TEST_F(EndToEnd, TwoUpdatesAtTheSameMomentLeaveWholeFiles) {
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();
-    InstallerProcess first(g_installer, L"-u"), second(g_installer, L"-u");
+    ChildProcess first(g_installer, L"-u"), second(g_installer, L"-u");
     DWORD codes[2] = {STILL_ACTIVE, STILL_ACTIVE};
     for (int i = 0; i < 1200 && (codes[0] == STILL_ACTIVE || codes[1] == STILL_ACTIVE); ++i) {
-        const InstallerProcess* both[] = {&first, &second};
+        const ChildProcess* both[] = {&first, &second};
         for (int k = 0; k < 2; ++k) {
             if (HWND prompt = both[k]->WaitForWindow(L"#32770", 0)) PressButton(prompt, IDOK);
             if (codes[k] == STILL_ACTIVE) codes[k] = both[k]->WaitForExit(25);
@@ -850,7 +749,7 @@ TEST_F(EndToEnd, TwentyUpdatesInARowEachSucceed) {
     std::vector<std::string> before = ProductFolderEntries();
     for (int round = 1; round <= 20; ++round) {
         Outcome outcome = Run(L"-u");
-        ASSERT_EQ(outcome.exitCode, 0u) << "update " << round << ": " << Narrow(outcome.prompt);
+        ASSERT_EQ(outcome.exitCode, 0u) << "update " << round << ": " << WideToUtf8(outcome.prompt);
         StopStandIns();  // the product each update starts
     }
     EXPECT_TRUE(ProgramFilesAreThePayloads());
@@ -876,12 +775,12 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
     // The fake DLL is real: a program that loads by name from its own folder gets it.
     std::wstring loader = Utf8ToWide(folder + "\\loader.exe");
     ASSERT_TRUE(::CopyFileW(g_dllLoader.c_str(), loader.c_str(), FALSE));
-    { InstallerProcess control(loader, L""); control.WaitForExit(); }
+    { ChildProcess control(loader, L""); control.WaitForExit(); }
     EXPECT_NE(ReadText(marker).find("dwmapi.dll"), std::string::npos) << "the planted DLL cannot be loaded at all";
     ::DeleteFileW(marker.c_str());
 
     {
-        InstallerProcess installer(copy, L"");
+        ChildProcess installer(copy, L"");
         HWND form = installer.WaitForWindow(L"TForm1");
         ASSERT_NE(form, nullptr);
         ::Sleep(500);
@@ -889,7 +788,7 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
         EXPECT_EQ(installer.WaitForExit(), 0u);
     }
     {
-        InstallerProcess installer(copy, L"-s");
+        ChildProcess installer(copy, L"-s");
         EXPECT_EQ(installer.WaitForExit(), 0u);
     }
     ::SetEnvironmentVariableW(L"KOLVARA_PLANTED_LOG", nullptr);
@@ -898,7 +797,7 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, PlantedDll, ::testing::Values(L"", L"vista", L"winxp"),
                          [](const ::testing::TestParamInfo<const wchar_t*>& info) {
-                             return std::string(info.param[0] ? Narrow(info.param) : "win7");
+                             return std::string(info.param[0] ? WideToUtf8(info.param) : "win7");
                          });
 
 }  // namespace

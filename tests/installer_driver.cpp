@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "test_files.h"
+#include "system/text.h"
 #include "ui/form_description.h"
 
 namespace kolvara::testing {
@@ -39,7 +40,7 @@ HANDLE LimitedToken() {
 
 }  // namespace
 
-InstallerProcess::InstallerProcess(const std::wstring& program, const std::wstring& arguments, Rights rights) {
+ChildProcess::ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights) {
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{sizeof(startup)};
     BOOL started;
@@ -52,11 +53,12 @@ InstallerProcess::InstallerProcess(const std::wstring& program, const std::wstri
         started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &info_);
     }
-    if (!started) throw std::runtime_error("cannot start the installer: error " + std::to_string(::GetLastError()));
+    if (!started)
+        throw std::runtime_error("cannot start " + WideToUtf8(program) + ": error " + std::to_string(::GetLastError()));
 }
 
-InstallerProcess::~InstallerProcess() {
-    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(info_.hProcess, 99);
+ChildProcess::~ChildProcess() {
+    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) Kill();  // gone before what it held is used
     ::CloseHandle(info_.hThread);
     ::CloseHandle(info_.hProcess);
 }
@@ -101,7 +103,7 @@ BOOL CALLBACK CollectText(HWND window, LPARAM context) {
 
 }  // namespace
 
-HWND InstallerProcess::WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs) const {
+HWND ChildProcess::WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs) const {
     DWORD start = ::GetTickCount();
     do {
         WindowSearch search{info_.dwProcessId, windowClass, nullptr};
@@ -112,12 +114,16 @@ HWND InstallerProcess::WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs
     return nullptr;
 }
 
-void InstallerProcess::Kill() const {
+void ChildProcess::WaitUntilIdle(DWORD timeoutMs) const { ::WaitForInputIdle(info_.hProcess, timeoutMs); }
+
+bool ChildProcess::Ended() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+
+void ChildProcess::Kill() const {
     ::TerminateProcess(info_.hProcess, 99);
     ::WaitForSingleObject(info_.hProcess, 30000);
 }
 
-DWORD InstallerProcess::WaitForExit(DWORD timeoutMs) const {
+DWORD ChildProcess::WaitForExit(DWORD timeoutMs) const {
     if (::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(info_.hProcess, &code);
@@ -213,14 +219,6 @@ void RemoveMakerFolder() { DeleteTree(L"C:\\Zentrovia"); }
 void CreateProductFolder() {
     ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
     ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara", nullptr);
-}
-
-std::string Narrow(const std::wstring& text) {
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    return narrow;
 }
 
 }  // namespace kolvara::testing

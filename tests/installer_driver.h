@@ -1,6 +1,6 @@
 #pragma once
-// Drives the real installer from another process under Wine: starts it, finds its
-// windows, reads their texts and presses their buttons.
+// Drives the real installer, or any program, from another process under Wine: starts
+// it, finds its windows, reads their texts and presses their buttons.
 
 #include <windows.h>
 
@@ -12,20 +12,25 @@ namespace kolvara::testing {
 // A path as a Windows program sees it: a Unix path is reached through drive Z:.
 std::wstring WindowsPath(const std::string& path);
 
-class InstallerProcess {
+// A program this test started; ended when the owner goes, if it still runs.
+class ChildProcess {
 public:
     enum class Rights { AsCaller, Limited };  // Limited: the caller's linked, non-elevated token
 
-    InstallerProcess(const std::wstring& program, const std::wstring& arguments, Rights rights = Rights::AsCaller);
-    ~InstallerProcess();  // ends a copy that is still running
-    InstallerProcess(const InstallerProcess&) = delete;
-    InstallerProcess& operator=(const InstallerProcess&) = delete;
+    ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights = Rights::AsCaller);
+    ~ChildProcess();  // ends a copy that is still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The first visible top-level window of the process with that class, or nullptr.
     HWND WaitForWindow(const wchar_t* windowClass, DWORD timeoutMs = 30000) const;
     // The exit code, or STILL_ACTIVE when the process has not ended in time.
     DWORD WaitForExit(DWORD timeoutMs = 30000) const;
+    // Until it waits for input (its window is up), at most timeoutMs.
+    void WaitUntilIdle(DWORD timeoutMs = 10000) const;
+    bool Ended() const;
     DWORD id() const { return info_.dwProcessId; }
+    HANDLE handle() const { return info_.hProcess; }
     // Ends it at once, as Task Manager or a shutdown would, and waits until it is gone.
     void Kill() const;
 
@@ -54,6 +59,5 @@ void Click(HWND control);
 void RemoveMakerFolder();
 void CreateProductFolder();
 
-std::string Narrow(const std::wstring& text);
 
 }  // namespace kolvara::testing

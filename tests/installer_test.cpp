@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "installer_driver.h"
+#include "system/text.h"
 
 namespace kolvara::testing {
 namespace {
@@ -27,10 +28,10 @@ TEST_P(InstallerWindow, ShowsTheRightPageAndEndsWithZeroWhenClosed) {
     RemoveMakerFolder();
     if (c.productInstalled) CreateProductFolder();
 
-    InstallerProcess installer(g_installer, L"");
+    ChildProcess installer(g_installer, L"");
     HWND form = installer.WaitForWindow(L"TForm1");
     ASSERT_NE(form, nullptr) << "no window appeared";
-    EXPECT_EQ(Narrow(WindowText(form)), "Bienvenido a la Instalación de Kolvara 9.3");
+    EXPECT_EQ(WideToUtf8(WindowText(form)), "Bienvenido a la Instalación de Kolvara 9.3");
     RECT client;
     ::GetClientRect(form, &client);
     EXPECT_EQ(client.right, 510);
@@ -64,7 +65,7 @@ class UnattendedFailure : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(UnattendedFailure, ShowsThePromptThenExitsWithOne) {
     RemoveMakerFolder();  // an update with no product folder fails at its first program file
-    InstallerProcess installer(g_installer, L"-u");
+    ChildProcess installer(g_installer, L"-u");
     HWND prompt = installer.WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt appeared";
     EXPECT_TRUE(ChildTextContains(prompt, L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": "))

@@ -21,6 +21,7 @@
 #include "system/text.h"
 #include "system/waiting.h"
 #include "system/win_handles.h"
+#include "machine.h"
 #include "test_files.h"
 #include "installer_driver.h"
 
@@ -30,23 +31,10 @@ namespace {
 using testing::FreshFolder;
 using testing::ListFolder;
 using testing::WindowsPath;
+using namespace testing;  // the machine helpers
 
 std::wstring g_sample;     // a stand-in program, as Windows sees its path
 std::wstring g_pagesLog;   // where the prefix's browser writes down addresses
-
-bool Exists(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadText(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text(::GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    if (!text.empty()) ::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-    ::CloseHandle(file);
-    text.resize(read);
-    return text;
-}
 
 // Waits until the text of a file holds part, for programs that report on their own time.
 std::string WaitForText(const std::wstring& path, const std::string& part, DWORD timeoutMs = 15000) {
@@ -101,29 +89,6 @@ TEST(ImageNameMatch, ComparesTheFileNamePartWithOnlyAsciiLettersFolded) {
     EXPECT_TRUE(ImageNameMatches(L"C:\\Tools\\kolvara.exe", L"c:\\tools\\KOLVARA.exe"));
 }
 
-struct StartedProgram {
-    PROCESS_INFORMATION info{};
-    explicit StartedProgram(const std::wstring& path) {
-        std::wstring commandLine = L"\"" + path + L"\"";
-        STARTUPINFOW startup{sizeof(startup)};
-        if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info))
-            throw std::runtime_error("cannot start " + WideToUtf8(path));
-        ::WaitForInputIdle(info.hProcess, 10000);
-    }
-    ~StartedProgram() {
-        ::TerminateProcess(info.hProcess, 99);
-        ::CloseHandle(info.hProcess);
-        ::CloseHandle(info.hThread);
-    }
-    DWORD ExitCode(DWORD timeoutMs = 10000) const {
-        if (::WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-        DWORD code = STILL_ACTIVE;
-        ::GetExitCodeProcess(info.hProcess, &code);
-        return code;
-    }
-};
-
 TEST(ProcessControl, FindsAndEndsEveryCopyOfAnImageName) {
     // A name of this test's own, so that no other program of the prefix is touched.
     std::string folder = FreshFolder("processes");
@@ -132,16 +97,18 @@ TEST(ProcessControl, FindsAndEndsEveryCopyOfAnImageName) {
     ASSERT_TRUE(::CopyFileW(g_sample.c_str(), program.c_str(), FALSE));
 
     EXPECT_FALSE(IsProcessRunning(image));
-    StartedProgram first(program), second(program);
+    testing::ChildProcess first(program, L""), second(program, L"");
+    first.WaitUntilIdle();
+    second.WaitUntilIdle();
     EXPECT_TRUE(IsProcessRunning(image));
     EXPECT_TRUE(IsProcessRunning(std::string(image.begin(), image.end() - 4) + ".EXE"));
 
     KillProcessesByName("other-" + image);  // no match: nothing is ended
-    EXPECT_EQ(first.ExitCode(300), STILL_ACTIVE);
+    EXPECT_EQ(first.WaitForExit(300), STILL_ACTIVE);
 
     KillProcessesByName(image);
-    EXPECT_EQ(first.ExitCode(), 0u);
-    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(first.WaitForExit(), 0u);
+    EXPECT_EQ(second.WaitForExit(), 0u);
     EXPECT_FALSE(IsProcessRunning(image));
 }
 
@@ -154,10 +121,11 @@ TEST(ProcessControl, TheCallingProcessIsNeverCountedOrEnded) {
     // Another program of the same name is found and ended; this one goes on.
     std::wstring other = Utf8ToWide(FreshFolder("own-name")) + L"\\" + ownName;
     ASSERT_TRUE(::CopyFileW(g_sample.c_str(), other.c_str(), FALSE));
-    StartedProgram copy(other);
+    testing::ChildProcess copy(other, L"");
+    copy.WaitUntilIdle();
     EXPECT_TRUE(IsProcessRunning(image));
     KillProcessesByName(image);
-    EXPECT_EQ(copy.ExitCode(), 0u);
+    EXPECT_EQ(copy.WaitForExit(), 0u);
 }
 
 // ---- Elevation ---------------------------------------------------------------------
@@ -176,30 +144,12 @@ TEST(Elevation, AnElevatedProcessReportsTrue) {
 }
 
 TEST(Elevation, AChildWithTheLinkedTokenReportsFalseWithoutAMessage) {
-    HANDLE raw = nullptr;
-    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw));
-    UniqueHandle token(raw);
-    TOKEN_LINKED_TOKEN linked{};
-    DWORD size = 0;
-    ASSERT_TRUE(::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof(linked), &size));
-    UniqueHandle limited(linked.LinkedToken);
-    HANDLE primary = nullptr;
-    ASSERT_TRUE(::DuplicateTokenEx(limited.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
-                                   &primary));
-    UniqueHandle primaryToken(primary);
-
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --report-elevation";
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION child{};
-    ASSERT_TRUE(::CreateProcessAsUserW(primaryToken.get(), self, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, nullptr, &startup, &child));
-    UniqueHandle process(child.hProcess), thread(child.hThread);
+    testing::ChildProcess child(self, L"--report-elevation", testing::ChildProcess::Rights::Limited);
     // A message box would keep the child waiting: it must end by itself.
-    ASSERT_EQ(::WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0) << "the child showed something";
-    DWORD code = 99;
-    ::GetExitCodeProcess(process.get(), &code);
+    DWORD code = child.WaitForExit(20000);
+    ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE)) << "the child showed something";
     EXPECT_EQ(code, 0u) << "the limited child must report that it is not elevated";
 }
 
@@ -220,30 +170,6 @@ TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
 }
 
 // ---- Shell integration --------------------------------------------------------------
-
-std::string DesktopFolder() {
-    wchar_t desktop[MAX_PATH + 1] = {};
-    if (!::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
-    return WideToUtf8(desktop);
-}
-
-struct LinkFields {
-    std::string target;
-    std::string folder;
-};
-
-LinkFields ReadLink(const std::string& path) {
-    ComPtr<IShellLinkW> link;
-    ComPtr<IPersistFile> file;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
-        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
-        FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
-        return {};
-    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {};
-    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-    link->GetWorkingDirectory(folder, MAX_PATH);
-    return {WideToUtf8(target), WideToUtf8(folder)};
-}
 
 class Shell : public ::testing::Test {
 protected:
@@ -266,28 +192,6 @@ TEST_F(Shell, BothShortcutsLandOnTheDesktopWithTargetAndWorkingFolder) {
     ::DeleteFileW(Utf8ToWide(desktop + "\\Kolvara.lnk").c_str());
     ::DeleteFileW(Utf8ToWide(desktop + "\\Hushbox.lnk").c_str());
 }
-
-// Points the account's desktop folder elsewhere for one test, and back afterwards.
-class DesktopRedirect {
-public:
-    explicit DesktopRedirect(const std::wstring& folder) {
-        const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-        HKEY folders = nullptr;
-        ::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &folders);
-        folders_.reset(folders);
-        ::RegQueryValueExW(folders, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(previous_), &size_);
-        ::RegSetValueExW(folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                         static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    }
-    ~DesktopRedirect() {
-        ::RegSetValueExW(folders_.get(), L"Desktop", 0, type_, reinterpret_cast<const BYTE*>(previous_), size_);
-    }
-
-private:
-    UniqueKey folders_;
-    wchar_t previous_[MAX_PATH] = {};
-    DWORD size_ = sizeof(previous_), type_ = REG_EXPAND_SZ;
-};
 
 TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {
     const std::wstring accented = L"%USERPROFILE%\\Escritorio \u00E9";
@@ -323,40 +227,18 @@ TEST_F(Shell, WithoutADesktopFolderNoShortcutIsSavedAnywhere) {
     ::DeleteFileW(L"C:\\Hushbox.lnk");
 }
 
-// The Run key as a 32-bit program sees it, or a given view of it.
-std::wstring ReadRunValue(HKEY root, REGSAM view = 0) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ | view, &key))
-        return L"(no key)";
-    UniqueKey owner(key);
-    wchar_t data[512] = {};
-    DWORD size = sizeof(data), type = 0;
-    if (::RegQueryValueExW(key, L"kolvara", nullptr, &type, reinterpret_cast<BYTE*>(data), &size))
-        return L"(no value)";
-    if (type != REG_SZ || size != (wcslen(data) + 1) * sizeof(wchar_t)) return L"(not a counted REG_SZ)";
-    return data;
-}
-
-void DeleteRunValue(HKEY root, REGSAM view = 0) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS | view, &key))
-        return;
-    ::RegDeleteValueW(key, L"kolvara");
-    ::RegCloseKey(key);
-}
-
 TEST(Registry, AutostartIsWrittenUnderTheScopesRunKey) {
     const std::wstring quoted = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
     DeleteRunValue(HKEY_CURRENT_USER);
     DeleteRunValue(HKEY_LOCAL_MACHINE);
 
     RegisterAutostart(InstallScope::CurrentUser);
-    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), quoted);
-    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE), L"(no value)");
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), quoted);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)");
 
     RegisterAutostart(InstallScope::AllUsers);
-    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), quoted) << "the machine's 32-bit view";
-    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), quoted) << "the machine's 32-bit view";
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
 
     DeleteRunValue(HKEY_CURRENT_USER);
     DeleteRunValue(HKEY_LOCAL_MACHINE);
@@ -371,17 +253,10 @@ TEST(Registry, AMissingRunKeyGivesTheErrorAndIsNotCreated) {
     } catch (const RegistryWriteError& error) {
         EXPECT_STREQ(error.what(), "Failed to set data for value \"kolvara\"");
     }
-    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), L"(no key)");
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no key)");
     HKEY key = nullptr;
     ::RegCreateKeyExW(HKEY_CURRENT_USER, run, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     ::RegCloseKey(key);
-}
-
-bool KeyExists(const wchar_t* path) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key)) return false;
-    ::RegCloseKey(key);
-    return true;
 }
 
 void CreateKey(const wchar_t* path) {
@@ -399,14 +274,14 @@ TEST(Registry, SettingsGoOnlyWhenTheyHaveNoSubkeysAndTheMachineValueStays) {
     RegisterAutostart(InstallScope::CurrentUser);
     RegisterAutostart(InstallScope::AllUsers);
     DeleteUserSettings();
-    EXPECT_FALSE(KeyExists(L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
-    EXPECT_TRUE(KeyExists(L"SOFTWARE\\Zentrovia")) << "the maker's key stays";
-    EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER), L"(no value)");
-    EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia")) << "the maker's key stays";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)");
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
 
     CreateKey(L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas");
     DeleteUserSettings();
-    EXPECT_TRUE(KeyExists(L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas")) << "a key with subkeys stays whole";
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas")) << "a key with subkeys stays whole";
 
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia");
     DeleteRunValue(HKEY_LOCAL_MACHINE);

@@ -87,25 +87,12 @@ FileHolder::FileHolder(const std::string& path, const std::string& runAs) {
         if (!::CopyFileW(self, Utf8ToWide(runAs).c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
         ::lstrcpynW(self, Utf8ToWide(runAs).c_str(), MAX_PATH);
     }
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --hold \"" + Utf8ToWide(path) + L"\" " + event;
-    STARTUPINFOW startup{sizeof(startup)};
-    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process_))
-        throw std::runtime_error("cannot start the holder");
-    HANDLE both[] = {ready.get(), process_.hProcess};
+    process_.emplace(self, L"--hold \"" + Utf8ToWide(path) + L"\" " + event);
+    HANDLE both[] = {ready.get(), process_->handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
-        Release();  // the destructor does not run for a constructor that throws
+        process_.reset();
         throw std::runtime_error("the holder could not open " + path);
     }
-}
-
-void FileHolder::Release() {
-    if (!process_.hProcess) return;
-    ::TerminateProcess(process_.hProcess, 0);
-    ::WaitForSingleObject(process_.hProcess, 10000);
-    ::CloseHandle(process_.hProcess);
-    ::CloseHandle(process_.hThread);
-    process_ = {};
 }
 
 int HoldFileIfAsked(int argc, char** argv) {

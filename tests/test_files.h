@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "installer_driver.h"
 
 namespace kolvara::testing {
 
@@ -30,11 +33,11 @@ public:
     ~FileHolder() { Release(); }
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
-    void Release();
-    DWORD id() const { return process_.dwProcessId; }
+    void Release() { process_.reset(); }
+    DWORD id() const { return process_ ? process_->id() : 0; }
 
 private:
-    PROCESS_INFORMATION process_{};
+    std::optional<ChildProcess> process_;
 };
 
 // The holder's side, in the same test program: returns the exit code when this

@@ -17,6 +17,7 @@
 #include "installer_driver.h"
 #include "system/process_control.h"
 #include "system/text.h"
+#include "machine.h"
 #include "test_files.h"
 #include "ui/action_button.h"
 #include "ui/main_window.h"
@@ -174,17 +175,9 @@ void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* n
 // ---- Machine state -----------------------------------------------------------------
 
 void ResetMachine() {
-    KillProcessesByName("kolvara.exe");
-    ::Sleep(200);
+    StopStandIns();
     RemoveMakerFolder();
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY run = nullptr;
-        if (::RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &run) ==
-            ERROR_SUCCESS) {
-            ::RegDeleteValueW(run, L"kolvara");
-            ::RegCloseKey(run);
-        }
-    }
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) DeleteRunValue(root);
     ::DeleteFileW(g_pagesLog.c_str());
 }
 
@@ -214,13 +207,13 @@ protected:
 
     HWND Open(bool productInstalled) {
         if (productInstalled) CreateProductFolder();
-        installer_ = std::make_unique<InstallerProcess>(g_installer, L"");
+        installer_ = std::make_unique<ChildProcess>(g_installer, L"");
         HWND form = installer_->WaitForWindow(L"TForm1");
         if (!form) ADD_FAILURE() << "no window appeared";
         return form;
     }
 
-    std::unique_ptr<InstallerProcess> installer_;
+    std::unique_ptr<ChildProcess> installer_;
 };
 
 // ---- Layout --------------------------------------------------------------------------
@@ -266,8 +259,8 @@ TEST_F(Window, ControlsLieWhereTheDescriptionPutsThem) {
         }
     }
     EXPECT_EQ(InForm(form, FindControl(form, "Page1")).right, 510);
-    EXPECT_EQ(Narrow(WindowText(FindControl(form, "Label7"))), "www.zentrovia.com/kolvara");
-    EXPECT_EQ(Narrow(WindowText(FindControl(form, "Label8"))), "www.zentrovia.com");
+    EXPECT_EQ(WideToUtf8(WindowText(FindControl(form, "Label7"))), "www.zentrovia.com/kolvara");
+    EXPECT_EQ(WideToUtf8(WindowText(FindControl(form, "Label8"))), "www.zentrovia.com");
 }
 
 TEST_F(Window, HasAFixedDialogFrameAndIsCentred) {
@@ -458,12 +451,7 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
     }
     EXPECT_TRUE(ProgramFilesWritten());
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
-    HKEY run = nullptr;
-    bool userValue = false;
-    if (!::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &run)) {
-        userValue = ::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-        ::RegCloseKey(run);
-    }
+    bool userValue = RunValue(HKEY_CURRENT_USER) != L"(no value)" && RunValue(HKEY_CURRENT_USER) != L"(no key)";
     EXPECT_EQ(userValue, c.autostartForUser);
 }
 

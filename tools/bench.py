@@ -47,8 +47,7 @@ def make_real_size_payloads():
 
 def build_real_size(payloads):
     tree = os.path.join(BENCH, "real-size")
-    sh("cmake", "-S", ROOT, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=MinSizeRel",
-       "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(ROOT, "cmake", "mingw-i686.cmake"), "-DPAYLOAD_DIR=" + payloads)
+    sh("cmake", "-S", ROOT, "--preset", "default", "-B", tree, "-DPAYLOAD_DIR=" + payloads)
     sh("cmake", "--build", tree, "--target", "KolvaraSetup", "floor_update")
     return os.path.join(tree, "KolvaraSetup.exe"), os.path.join(tree, "floor_update.exe")
 
@@ -223,10 +222,12 @@ def render(r, real, nsis_off, payload_total):
             f"each ratio is the median of the ratios within a round.\n\n")
     notes = (
         "\nReading the `-u` rows: the floor is a program of our own that does the same durable job in the "
-        "fewest calls (each file written, flushed and put in place in one step, the two shortcuts in the "
-        "single-threaded COM apartment, the page, the product), with no window and none of the "
-        "installer's checks (the stop phase, the folders held against links, the probe of each target, "
-        "the leftovers of a killed run). NSIS flushes nothing, so its row carries the flush's cost too.\n")
+        "fewest calls (the product's programs stopped from one process snapshot, each file written, "
+        "flushed and put in place in one step, the two shortcuts in the single-threaded COM apartment, "
+        "the page, the product), with no window and none of the installer's checks (the folders held "
+        "against links, the probe of each target, the leftovers of a killed run). The installer takes a "
+        "fresh snapshot for each of the four names, as its stop phase asks. NSIS flushes nothing, so its "
+        "row carries the flush's cost too.\n")
     return head + "\n".join(lines) + "\n" + notes
 
 

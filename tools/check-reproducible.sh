@@ -10,8 +10,7 @@ mkdir -p "$work"
 for copy in first second-copy; do
   mkdir -p "$work/$copy/src"
   (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/$copy/src")
-  cmake -S "$work/$copy/src" -B "$work/$copy/build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$work/$copy/src/cmake/mingw-i686.cmake" -DPAYLOAD_DIR="${PAYLOAD_DIR:-}" >/dev/null
+  cmake -S "$work/$copy/src" --preset default -B "$work/$copy/build" -DPAYLOAD_DIR="${PAYLOAD_DIR:-}" >/dev/null
   cmake --build "$work/$copy/build" --target KolvaraSetup >/dev/null
 done
 sha256sum "$work/first/build/KolvaraSetup.exe" "$work/second-copy/build/KolvaraSetup.exe"

@@ -28,8 +28,7 @@ if [ -n "${SIGN_CERT:-}" ]; then
 fi
 
 tree=$build/release-tree
-cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPAYLOAD_DIR="$payloads" >/dev/null
+cmake -S "$root" --preset default -B "$tree" -DPAYLOAD_DIR="$payloads" >/dev/null
 cmake --build "$tree" --target KolvaraSetup >/dev/null
 staging=$(mktemp -d "$build/.release.XXXXXX")
 trap 'rm -rf "$staging"' EXIT

@@ -1,13 +1,15 @@
 // The floor for make bench: the same durable -u job as the installer in the fewest
-// calls, with nothing checked that the job does not need. The four program files from
-// its resources, each with one write, one flush and the one-step replace; the two
-// desktop shortcuts in the single-threaded COM apartment; the home page; the product.
+// calls, with nothing checked that the job does not need. The product's running
+// programs stopped from one process snapshot; the four program files from its
+// resources, each with one write, one flush and the one-step replace; the two desktop
+// shortcuts in the single-threaded COM apartment; the home page; the product.
 // With "--no-flush" it skips the flush, which shows what the flush costs.
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <string>
@@ -15,6 +17,19 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const bool flush = !std::strstr(commandLine, "--no-flush");
     if (FAILED(::CoInitialize(nullptr))) return 3;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        for (const wchar_t* name : {L"kolvara.exe", L"refresher.exe", L"unsetup.exe", L"hushbox.exe"}) {
+            if (_wcsicmp(entry.szExeFile, name) != 0) continue;
+            if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+                ::TerminateProcess(process, 0);
+                ::CloseHandle(process);
+            }
+        }
+    }
+    ::CloseHandle(snapshot);
     const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
     const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
                                 L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};

@@ -1,0 +1,108 @@
+#include "machine.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "engine/install_layout.h"
+#include "system/process_control.h"
+#include "system/text.h"
+#include "system/win_handles.h"
+
+namespace kolvara::testing {
+namespace {
+
+const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+}  // namespace
+
+bool Exists(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadText(const std::wstring& path) {
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return {};
+    std::string text(::GetFileSize(file.get(), nullptr), '\0');
+    DWORD read = 0;
+    if (!text.empty()) ::ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    text.resize(read);
+    return text;
+}
+
+std::wstring RunValue(HKEY root, REGSAM view) {
+    UniqueKey key;
+    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_READ | view, key.put())) return L"(no key)";
+    wchar_t data[512] = {};
+    DWORD size = sizeof(data), type = 0;
+    if (::RegQueryValueExW(key.get(), L"kolvara", nullptr, &type, reinterpret_cast<BYTE*>(data), &size))
+        return L"(no value)";
+    if (type != REG_SZ || size != (wcslen(data) + 1) * sizeof(wchar_t)) return L"(not a counted REG_SZ)";
+    return data;
+}
+
+void SetRunValue(HKEY root, const std::wstring& data) {
+    UniqueKey key;
+    ::RegCreateKeyExW(root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+    ::RegSetValueExW(key.get(), L"kolvara", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+void DeleteRunValue(HKEY root, REGSAM view) {
+    UniqueKey key;
+    if (::RegOpenKeyExW(root, kRunKey, 0, KEY_ALL_ACCESS | view, key.put())) return;
+    ::RegDeleteValueW(key.get(), L"kolvara");
+}
+
+bool KeyExists(HKEY root, const wchar_t* path) {
+    UniqueKey key;
+    return ::RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
+std::string DesktopFolder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+    return WideToUtf8(path);
+}
+
+void SetDesktopFolder(const std::wstring& value) {
+    UniqueKey key;
+    ::RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, key.put());
+    ::RegSetValueExW(key.get(), L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+DesktopRedirect::DesktopRedirect(const std::wstring& folder) {
+    UniqueKey key;
+    wchar_t previous[MAX_PATH] = {};
+    DWORD size = sizeof(previous);
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_READ, key.put()) == ERROR_SUCCESS)
+        ::RegQueryValueExW(key.get(), L"Desktop", nullptr, nullptr, reinterpret_cast<BYTE*>(previous), &size);
+    previous_ = previous;
+    SetDesktopFolder(folder);
+}
+
+DesktopRedirect::~DesktopRedirect() { SetDesktopFolder(previous_); }
+
+LinkFields ReadLink(const std::string& path) {
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
+        FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
+        return {"(no link)", ""};
+    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    return {WideToUtf8(target), WideToUtf8(folder)};
+}
+
+void StopStandIns() {
+    for (std::string_view name : InstallLayout::StopList) KillProcessesByName(name);
+    for (int i = 0; i < 40; ++i) {
+        bool any = false;
+        for (std::string_view name : InstallLayout::StopList) any = any || IsProcessRunning(name);
+        if (!any) return;
+        ::Sleep(50);
+    }
+}
+
+}  // namespace kolvara::testing

@@ -1,0 +1,48 @@
+#pragma once
+// What several suites read from and set up on the test prefix's machine: files, the
+// Run value, the desktop folder and its links, the product's programs and tree.
+
+#include <windows.h>
+
+#include <string>
+
+namespace kolvara::testing {
+
+bool Exists(const std::string& path);
+// The whole file, read shared with any writer; empty when it cannot be read.
+std::string ReadText(const std::wstring& path);
+
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The autostart value "kolvara" under root's Run key, as a 32-bit program sees it or
+// in the given view: its text, or "(no key)", "(no value)", "(not a counted REG_SZ)".
+std::wstring RunValue(HKEY root, REGSAM view = 0);
+void SetRunValue(HKEY root, const std::wstring& data);
+void DeleteRunValue(HKEY root, REGSAM view = 0);
+bool KeyExists(HKEY root, const wchar_t* path);
+
+// The account's desktop folder as the shell names it, or empty.
+std::string DesktopFolder();
+// Points the account's desktop folder (REG_EXPAND_SZ, so %USERPROFILE% may be used).
+void SetDesktopFolder(const std::wstring& value);
+// The desktop folder pointed elsewhere for a scope, and back afterwards.
+class DesktopRedirect {
+public:
+    explicit DesktopRedirect(const std::wstring& folder);
+    ~DesktopRedirect();
+    DesktopRedirect(const DesktopRedirect&) = delete;
+    DesktopRedirect& operator=(const DesktopRedirect&) = delete;
+
+private:
+    std::wstring previous_;
+};
+
+// A shortcut's target and working folder; "(no link)" when it cannot be read.
+struct LinkFields {
+    std::string target, folder;
+};
+LinkFields ReadLink(const std::string& path);
+
+// Ends every running program of the product's four names and waits until they are gone.
+void StopStandIns();
+
+}  // namespace kolvara::testing
