@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "application.h"
+#include "window_parts.h"
 #include "system/install_error.h"
 #include "engine/install_layout.h"
 #include "system/text.h"
@@ -14,30 +15,9 @@
 
 namespace kolvara {
 
-// One control of the description and the window that stands for it. Drawn controls
-// have a window too, so that they take clicks and can be found by name, but it paints
-// nothing of its own: its page draws the whole scene under it, in creation order.
-struct MainWindow::ControlState {
-    const ControlDescription* description = nullptr;
-    MainWindow* owner = nullptr;
-    ControlState* parent = nullptr;  // nullptr: the window itself
-    HWND window = nullptr;
-    RECT rect{};  // in the parent's client coordinates
-    std::wstring text;
-    bool hover = false;
-    bool pressed = false;
-    Picture picture;
-
-    ControlKind kind() const { return description->kind; }
-};
+using namespace window_parts;
 
 namespace {
-
-constexpr wchar_t kPageClass[] = L"TKolvaraPage";
-constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
-constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
-constexpr int kLinkTextHeight = 13;
 
 void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std::wstring_view formClass) {
     static bool registered = false;
@@ -66,25 +46,8 @@ void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std:
     registered = true;
 }
 
-template <typename T>
-T* FromWindow(HWND window, UINT message, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
-    }
-    return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline) {
-    LOGFONTW font = base;
-    font.lfWeight = weight;
-    if (height) font.lfHeight = -height;
-    font.lfUnderline = underline;
-    font.lfQuality = CLEARTYPE_QUALITY;
-    return UniqueGdiObject(::CreateFontIndirectW(&font));
-}
-
 }  // namespace
+
 
 LOGFONTW MessageFont(WindowsVersion version) {
     NONCLIENTMETRICSW metrics{};
@@ -190,16 +153,24 @@ void MainWindow::CreateControls() {
     for (ControlState* control : windowed)
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    // Now the controls take over what was set before they existed.
-    PendingState pending = pending_;
-    if (!pending.scopeLabel.empty()) SetScopeLabel(pending.scopeLabel);
-    ShowButtonPage(pending.page);
-    SelectScope(pending.scope);
-    if (pending.busy)
-        SetBusy(true);
-    else
-        HideProgressBar();
-    if (pending.buttonsDisabled) DisableButtons();
+    ShowState();
+}
+
+// The controls show the state as it stands, also what was set before they existed.
+void MainWindow::ShowState() {
+    WindowState state = state_;
+    if (!state.scopeLabel.empty()) SetScopeLabel(state.scopeLabel);
+    ShowButtonPage(state.page);
+    SelectScope(state.scope);
+    SetBusy(state.busy);
+    if (state.buttonsDisabled) DisableButtons();
+}
+
+// A radio button the user checked, by click or by the arrow keys.
+void MainWindow::OnCommand(int id, int code) {
+    if (code != BN_CLICKED) return;
+    if (id == ControlId(ControlName("RadioButton_all").index)) state_.scope = InstallScope::AllUsers;
+    if (id == ControlId(ControlName("RadioButton_actual").index)) state_.scope = InstallScope::CurrentUser;
 }
 
 void MainWindow::FitToText(ControlState& control) {
@@ -234,7 +205,7 @@ HWND MainWindow::Control(ControlName name) const {
 }
 
 void MainWindow::DisableButtons() {
-    pending_.buttonsDisabled = true;
+    state_.buttonsDisabled = true;
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
             control->hover = control->pressed = false;
@@ -244,7 +215,7 @@ void MainWindow::DisableButtons() {
 }
 
 void MainWindow::SetBusy(bool on) {
-    pending_.busy = on;
+    state_.busy = on;
     HWND bar = Control("ProgressBar1");
     if (!bar) return;
     LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
@@ -268,12 +239,12 @@ void MainWindow::Close() {
 }
 
 void MainWindow::HideProgressBar() {
-    pending_.busy = false;
+    state_.busy = false;
     if (HWND bar = Control("ProgressBar1")) ::ShowWindow(bar, SW_HIDE);
 }
 
 void MainWindow::SetScopeLabel(std::string_view text) {
-    pending_.scopeLabel = text;
+    state_.scopeLabel = text;
     ControlState* label = Find("Label6");
     if (!label) return;
     label->text = Utf8ToWide(text);
@@ -283,7 +254,7 @@ void MainWindow::SetScopeLabel(std::string_view text) {
 }
 
 void MainWindow::ShowButtonPage(ButtonPage page) {
-    pending_.page = page;
+    state_.page = page;
     if (controls_.empty()) return;
     bool install = page == ButtonPage::Install;
     ::ShowWindow(Control("Page_instalar"), install ? SW_SHOW : SW_HIDE);
@@ -309,14 +280,10 @@ void MainWindow::ShowAsMainWindow() {
     ::SetFocus(SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual"));
 }
 
-InstallScope MainWindow::SelectedScope() const {
-    if (controls_.empty()) return pending_.scope;
-    return ::SendMessageW(Control("RadioButton_all"), BM_GETCHECK, 0, 0) == BST_CHECKED ? InstallScope::AllUsers
-                                                                                       : InstallScope::CurrentUser;
-}
+InstallScope MainWindow::SelectedScope() const { return state_.scope; }
 
 void MainWindow::SelectScope(InstallScope scope) {
-    pending_.scope = scope;
+    state_.scope = scope;
     if (controls_.empty()) return;
     bool all = scope == InstallScope::AllUsers;
     ::SendMessageW(Control("RadioButton_all"), BM_SETCHECK, all ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -345,59 +312,8 @@ void MainWindow::Click(const ControlState& control) {
     }
 }
 
-void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) {
-    RECT all{0, 0, size.cx, size.cy};
-    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    ::FillRect(dc, &all, white);
-    for (const auto& control : controls_) {
-        if (control->parent != &page || !IsDrawn(control->kind())) continue;
-        if (!(::GetWindowLongPtrW(control->window, GWL_STYLE) & WS_VISIBLE)) continue;
-        int saved = ::SaveDC(dc);
-        ::SetViewportOrgEx(dc, control->rect.left - origin.x, control->rect.top - origin.y, nullptr);
-        ::IntersectClipRect(dc, 0, 0, control->rect.right - control->rect.left,
-                            control->rect.bottom - control->rect.top);
-        PaintControl(*control, dc);
-        ::RestoreDC(dc, saved);
-    }
-}
 
-void MainWindow::PaintControl(const ControlState& control, HDC dc) {
-    RECT box{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-    bool enabled = ::IsWindowEnabled(control.window);
-    ::SetBkMode(dc, TRANSPARENT);
-    switch (control.kind()) {
-        case ControlKind::Picture:
-            // At natural size from the top-left corner, cut to the control.
-            control.picture.Draw(dc, 0, 0);
-            break;
-        case ControlKind::Label:
-        case ControlKind::LinkLabel: {
-            bool link = control.kind() == ControlKind::LinkLabel;
-            SelectedObject font(dc, link ? linkFont_.get() : font_.get());
-            ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
-            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-            break;
-        }
-        case ControlKind::ActionButton: {
-            ButtonState state = !enabled ? ButtonState::Normal
-                                : control.pressed ? ButtonState::Clicked
-                                : control.hover   ? ButtonState::Hover
-                                                  : ButtonState::Normal;
-            int height = control.description->textHeights[static_cast<size_t>(state)];
-            PaintActionButton(dc, {box.right, box.bottom}, state, enabled, control.text, CaptionFont(height));
-            break;
-        }
-        default:
-            break;
-    }
-}
 
-HFONT MainWindow::CaptionFont(int height) {
-    for (auto& [size, font] : captionFonts_)
-        if (size == height) return static_cast<HFONT>(font.get());
-    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false));
-    return static_cast<HFONT>(captionFonts_.back().second.get());
-}
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
@@ -410,7 +326,7 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
 }
 
 LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    FromWindow<ControlState>(window, message, lParam);
+    ControlState* page = FromWindow<ControlState>(window, message, lParam);
     switch (message) {
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
@@ -418,6 +334,8 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
             ::SetBkColor(reinterpret_cast<HDC>(wParam), kWhite);
             return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
         case WM_COMMAND:
+            if (page) page->owner->OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
         case WM_NOTIFY:
             return 0;
         default:
@@ -425,73 +343,6 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
     }
 }
 
-LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    ControlState* control = FromWindow<ControlState>(window, message, lParam);
-    if (!control) return ::DefWindowProcW(window, message, wParam, lParam);
-    control->window = window;  // already during creation, before CreateWindowEx returns
-    LRESULT result = 0;
-    control->owner->app_.Guard([&] { result = control->owner->HandleDrawn(*control, message, wParam, lParam); });
-    return result;
-}
 
-LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam) {
-    bool clickable = control.description->action != ControlAction::None;
-    // A disabled control ignores the mouse, also clicks that were posted to it.
-    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !::IsWindowEnabled(control.window)) return 0;
-    switch (message) {
-        case WM_NCHITTEST:
-            // Plain labels and the banner let the mouse through to what lies beneath.
-            return clickable ? HTCLIENT : HTTRANSPARENT;
-        case WM_SETCURSOR:
-            if (clickable && control.kind() != ControlKind::ActionButton) {
-                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-                return TRUE;
-            }
-            break;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            // Owned, so that an error while painting (the handler guard carries on) leaks nothing.
-            PaintDc dc(control.window);
-            SIZE size{control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-            UniqueMemoryDc memory(::CreateCompatibleDC(dc.get()));
-            UniqueGdiObject bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
-            SelectedObject selected(memory.get(), bitmap.get());
-            if (control.parent) PaintScene(*control.parent, memory.get(), {control.rect.left, control.rect.top}, size);
-            ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
-            return 0;
-        }
-        case WM_MOUSEMOVE:
-            if (!control.hover) {
-                control.hover = true;
-                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control.window, 0};
-                ::TrackMouseEvent(&track);
-                ::InvalidateRect(control.window, nullptr, FALSE);
-            }
-            return 0;
-        case WM_MOUSELEAVE:
-            control.hover = false;
-            ::InvalidateRect(control.window, nullptr, FALSE);
-            return 0;
-        case WM_LBUTTONDOWN:
-            ::SetCapture(control.window);
-            control.pressed = true;
-            ::InvalidateRect(control.window, nullptr, FALSE);
-            return 0;
-        case WM_LBUTTONUP: {
-            if (!control.pressed) return 0;
-            control.pressed = false;
-            ::ReleaseCapture();
-            ::InvalidateRect(control.window, nullptr, FALSE);
-            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-            if (::PtInRect(&inside, at)) Click(control);
-            return 0;
-        }
-        default:
-            break;
-    }
-    return ::DefWindowProcW(control.window, message, wParam, lParam);
-}
 
 }  // namespace kolvara

@@ -67,13 +67,17 @@ private:
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
     void PaintControl(const ControlState& control, HDC dc);
     void Click(const ControlState& control);
+    void ShowState();
+    void OnCommand(int id, int code);
     ControlState* FindParent(std::string_view name) const;  // as the description names it
     ControlState* Find(ControlName name) const;
 
     HFONT CaptionFont(int height);
 
-    // What start-up and the procedures set before the window exists.
-    struct PendingState {
+    // The one state of the window: the effects of start-up and the procedures write it,
+    // whether or not the controls exist yet, and the controls show it. The user's choice
+    // of scope is written back into it.
+    struct WindowState {
         std::string scopeLabel;
         ButtonPage page = ButtonPage::Install;
         InstallScope scope = InstallScope::AllUsers;
@@ -84,7 +88,7 @@ private:
     Application& app_;
     const FormDescription& description_;
     HWND window_ = nullptr;
-    PendingState pending_;
+    WindowState state_;
     std::vector<std::unique_ptr<ControlState>> controls_;
     UniqueGdiObject font_, linkFont_;
     LOGFONTW baseFont_{};

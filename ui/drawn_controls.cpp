@@ -1,0 +1,153 @@
+#include "main_window.h"
+
+#include <windowsx.h>
+
+#include "action_button.h"
+#include "application.h"
+#include "window_parts.h"
+
+// The drawn controls: a window each, which takes the mouse by the description's rules
+// and paints the page's scene under it, in creation order.
+
+namespace kolvara {
+
+using namespace window_parts;
+
+void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) {
+    RECT all{0, 0, size.cx, size.cy};
+    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(dc, &all, white);
+    // Only the controls that meet the area painted, which is the painting control's own.
+    RECT area{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+    for (const auto& control : controls_) {
+        if (control->parent != &page || !IsDrawn(control->kind())) continue;
+        RECT overlap;
+        if (!::IntersectRect(&overlap, &control->rect, &area)) continue;
+        if (!(::GetWindowLongPtrW(control->window, GWL_STYLE) & WS_VISIBLE)) continue;
+        int saved = ::SaveDC(dc);
+        ::SetViewportOrgEx(dc, control->rect.left - origin.x, control->rect.top - origin.y, nullptr);
+        ::IntersectClipRect(dc, 0, 0, control->rect.right - control->rect.left,
+                            control->rect.bottom - control->rect.top);
+        PaintControl(*control, dc);
+        ::RestoreDC(dc, saved);
+    }
+}
+
+void MainWindow::PaintControl(const ControlState& control, HDC dc) {
+    RECT box{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+    bool enabled = ::IsWindowEnabled(control.window);
+    ::SetBkMode(dc, TRANSPARENT);
+    switch (control.kind()) {
+        case ControlKind::Picture:
+            // At natural size from the top-left corner, cut to the control.
+            control.picture.Draw(dc, 0, 0);
+            break;
+        case ControlKind::Label:
+        case ControlKind::LinkLabel: {
+            bool link = control.kind() == ControlKind::LinkLabel;
+            SelectedObject font(dc, link ? linkFont_.get() : font_.get());
+            ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
+            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            break;
+        }
+        case ControlKind::ActionButton: {
+            ButtonState state = !enabled ? ButtonState::Normal
+                                : control.pressed ? ButtonState::Clicked
+                                : control.hover   ? ButtonState::Hover
+                                                  : ButtonState::Normal;
+            SIZE size{box.right, box.bottom};
+            UniqueGdiObject& face = control.faces[enabled ? static_cast<size_t>(state) : 3];
+            if (!face) {
+                face.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
+                UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
+                SelectedObject selected(canvas.get(), face.get());
+                int height = control.description->textHeights[static_cast<size_t>(state)];
+                PaintActionButton(canvas.get(), size, state, enabled, control.text, CaptionFont(height));
+            }
+            UniqueMemoryDc source(::CreateCompatibleDC(dc));
+            SelectedObject selected(source.get(), face.get());
+            ::BitBlt(dc, 0, 0, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+HFONT MainWindow::CaptionFont(int height) {
+    for (auto& [size, font] : captionFonts_)
+        if (size == height) return static_cast<HFONT>(font.get());
+    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false));
+    return static_cast<HFONT>(captionFonts_.back().second.get());
+}
+
+LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlState* control = FromWindow<ControlState>(window, message, lParam);
+    if (!control) return ::DefWindowProcW(window, message, wParam, lParam);
+    control->window = window;  // already during creation, before CreateWindowEx returns
+    LRESULT result = 0;
+    control->owner->app_.Guard([&] { result = control->owner->HandleDrawn(*control, message, wParam, lParam); });
+    return result;
+}
+
+LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool clickable = control.description->action != ControlAction::None;
+    // A disabled control ignores the mouse, also clicks that were posted to it.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !::IsWindowEnabled(control.window)) return 0;
+    switch (message) {
+        case WM_NCHITTEST:
+            // Plain labels and the banner let the mouse through to what lies beneath.
+            return clickable ? HTCLIENT : HTTRANSPARENT;
+        case WM_SETCURSOR:
+            if (clickable && control.kind() != ControlKind::ActionButton) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            // Owned, so that an error while painting (the handler guard carries on) leaks nothing.
+            PaintDc dc(control.window);
+            SIZE size{control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+            UniqueMemoryDc memory(::CreateCompatibleDC(dc.get()));
+            UniqueGdiObject bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
+            SelectedObject selected(memory.get(), bitmap.get());
+            if (control.parent) PaintScene(*control.parent, memory.get(), {control.rect.left, control.rect.top}, size);
+            ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (!control.hover) {
+                control.hover = true;
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control.window, 0};
+                ::TrackMouseEvent(&track);
+                ::InvalidateRect(control.window, nullptr, FALSE);
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            control.hover = false;
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONDOWN:
+            ::SetCapture(control.window);
+            control.pressed = true;
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!control.pressed) return 0;
+            control.pressed = false;
+            ::ReleaseCapture();
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+            if (::PtInRect(&inside, at)) Click(control);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(control.window, message, wParam, lParam);
+}
+
+}  // namespace kolvara

@@ -1,0 +1,64 @@
+#pragma once
+// What the window's two halves share: a control's state, and the little helpers of its
+// procedures. Private to ui/.
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "form_description.h"
+#include "main_window.h"
+#include "pictures.h"
+#include "system/win_handles.h"
+
+namespace kolvara {
+
+// One control of the description and the window that stands for it. Drawn controls
+// have a window too, so that they take clicks and can be found by name, but it paints
+// nothing of its own: its page draws the whole scene under it, in creation order.
+struct MainWindow::ControlState {
+    const ControlDescription* description = nullptr;
+    MainWindow* owner = nullptr;
+    ControlState* parent = nullptr;  // nullptr: the window itself
+    HWND window = nullptr;
+    RECT rect{};  // in the parent's client coordinates
+    std::wstring text;
+    bool hover = false;
+    bool pressed = false;
+    Picture picture;
+    // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
+    mutable std::array<UniqueGdiObject, 4> faces;
+
+    ControlKind kind() const { return description->kind; }
+};
+
+namespace window_parts {
+
+inline constexpr wchar_t kPageClass[] = L"TKolvaraPage";
+inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
+inline constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+inline constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
+inline constexpr int kLinkTextHeight = 13;
+
+// The object a window was created for, kept in its user data from WM_NCCREATE on.
+template <typename T>
+T* FromWindow(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+inline UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline) {
+    LOGFONTW font = base;
+    font.lfWeight = weight;
+    if (height) font.lfHeight = -height;
+    font.lfUnderline = underline;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    return UniqueGdiObject(::CreateFontIndirectW(&font));
+}
+
+}  // namespace window_parts
+}  // namespace kolvara
