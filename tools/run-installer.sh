@@ -19,11 +19,7 @@ wine_prefix_ready
 wine_server_start
 
 # The browser and the product's stand-ins report to files instead of opening anything.
-cat >"$run/browser.sh" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$*" >>"$run/pages.log"
-SCRIPT
-chmod +x "$run/browser.sh"
+ln -sfn "$here/browser-stand-in.sh" "$run/browser.sh"  # writes $run/pages.log
 rm -f "$run/pages.log" "$run/programs.log" "$run/window.png"
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$run/browser.sh" /f >/dev/null 2>&1
 # A virtual desktop, so that Wine draws the window's frame in the screenshot.
