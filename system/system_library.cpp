@@ -17,7 +17,7 @@ constexpr const wchar_t* kLoadedByName[] = {
 
 void LimitDllSearchToSystemFolder() {
     using Function = BOOL(WINAPI*)(DWORD);
-    auto setDirectories = LibraryFunction<Function>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    auto setDirectories = SystemFunction<Function>(L"kernel32.dll", "SetDefaultDllDirectories");
     if (setDirectories && !IsWindowsVista(RunningWindowsVersion()) && setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
         return;
     for (const wchar_t* name : kLoadedByName) SystemLibrary(name);

@@ -16,7 +16,7 @@ using GetTickCount64Function = ULONGLONG(WINAPI*)();
 GetTickCount64Function TickCount64() {
     static const GetTickCount64Function function = []() -> GetTickCount64Function {
         if (IsWindowsXpOrOlder(RunningWindowsVersion())) return nullptr;
-        return LibraryFunction<GetTickCount64Function>(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64");
+        return SystemFunction<GetTickCount64Function>(L"kernel32.dll", "GetTickCount64");
     }();
     return function;
 }

@@ -148,11 +148,9 @@ protected:
         RunUnix("mountpoint -q '" + Unix("C:\\Zentrovia\\Kolvara") + "' && umount '" + Unix("C:\\Zentrovia\\Kolvara") +
                 "'; true");
         RunUnix("find '" + Unix("C:\\Zentrovia") + "' -type l -delete 2>/dev/null; true");
-        RemoveMakerFolder();
+        ResetInstallation();
         SetDesktopFolder(L"%USERPROFILE%\\Desktop");
         for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(DesktopFolder() + name).c_str());
-        DeleteRunValue(HKEY_CURRENT_USER);
-        DeleteRunValue(HKEY_LOCAL_MACHINE);
         HKEY run = nullptr;
         ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr);
         ::RegCloseKey(run);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "engine/install_layout.h"
+#include "installer_driver.h"
 #include "system/process_control.h"
 #include "system/text.h"
 #include "system/win_handles.h"
@@ -103,6 +104,13 @@ void StopStandIns() {
         if (!any) return;
         ::Sleep(50);
     }
+}
+
+void ResetInstallation() {
+    StopStandIns();
+    RemoveMakerFolder();
+    DeleteRunValue(HKEY_CURRENT_USER);
+    DeleteRunValue(HKEY_LOCAL_MACHINE);
 }
 
 }  // namespace kolvara::testing

@@ -45,4 +45,8 @@ LinkFields ReadLink(const std::string& path);
 // Ends every running program of the product's four names and waits until they are gone.
 void StopStandIns();
 
+// No product on the machine: no program of it running, no tree under C:\Zentrovia,
+// no autostart value for the user or the machine.
+void ResetInstallation();
+
 }  // namespace kolvara::testing

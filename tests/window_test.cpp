@@ -175,9 +175,7 @@ void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* n
 // ---- Machine state -----------------------------------------------------------------
 
 void ResetMachine() {
-    StopStandIns();
-    RemoveMakerFolder();
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) DeleteRunValue(root);
+    ResetInstallation();
     ::DeleteFileW(g_pagesLog.c_str());
 }
 
