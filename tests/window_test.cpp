@@ -385,6 +385,27 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
 
 // ---- Fonts on every version -----------------------------------------------------------
 
+// The window's texts use the message font (plain, underlined, bold), and the frame's
+// caption buttons the symbol font: each must resolve to the face asked for, not to a
+// wider substitute.
+TEST(Fonts, EveryFaceTheWindowAsksForIsThere) {
+    LOGFONTW message = MessageFont(RunningWindowsVersion());
+    LOGFONTW bold = message, symbols{};
+    bold.lfWeight = FW_BOLD;
+    lstrcpyW(symbols.lfFaceName, L"Marlett");
+    symbols.lfCharSet = SYMBOL_CHARSET;
+    HDC screen = ::GetDC(nullptr);
+    for (const LOGFONTW& wanted : {message, bold, symbols}) {
+        UniqueGdiObject font(::CreateFontIndirectW(&wanted));
+        HGDIOBJ old = ::SelectObject(screen, font.get());
+        wchar_t face[LF_FACESIZE] = {};
+        ::GetTextFaceW(screen, LF_FACESIZE, face);
+        ::SelectObject(screen, old);
+        EXPECT_EQ(std::wstring(face), std::wstring(wanted.lfFaceName)) << "a substitute is drawn instead";
+    }
+    ::ReleaseDC(nullptr, screen);
+}
+
 TEST(Fonts, TheMessageFontIsARealFaceOnEveryDeclaredVersion) {
     const WindowsVersion versions[] = {{5, 1}, {6, 0}, {6, 1}, {10, 0}};
     for (WindowsVersion version : versions) {

@@ -16,8 +16,20 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "wine-env: DISPLAY is not set; run through 'make test' or tools/with-display.sh" >&2
 fi
 
+# Debian's fonts-wine (Tahoma, Marlett for the frame's buttons, ...) reaches Wine here
+# only from the prefix's own Fonts folder; without them every text is drawn in a wider
+# substitute and the close box as the letter "r".
+wine_fonts_ready() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  [ -f "$fonts/tahoma.ttf" ] && [ -f "$fonts/marlett.ttf" ] && return 0
+  mkdir -p "$fonts" && cp /usr/share/wine/fonts/*.ttf "$fonts/"
+}
+
 wine_prefix_ready() {
-  [ -f "$WINEPREFIX/.kolvara-ready" ] && return 0
+  if [ -f "$WINEPREFIX/.kolvara-ready" ]; then
+    wine_fonts_ready
+    return 0
+  fi
   mkdir -p "$HOME"
   (
     flock 9
@@ -29,6 +41,7 @@ wine_prefix_ready() {
     for link in "$WINEPREFIX"/drive_c/users/*/*; do
       if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
     done
+    wine_fonts_ready
     touch "$WINEPREFIX/.kolvara-ready"
   ) 9>"$kolvara_wine_root/.prefix.lock"
 }
