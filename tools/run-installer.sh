@@ -32,19 +32,21 @@ echo "make run: $installer $*"
 wine "$installer" "$@" &
 pid=$!
 if [ -n "${KOLVARA_HEADLESS:-}" ]; then
-  # Headless nobody can press a button: wait for the installer to end by itself, and
-  # otherwise keep a picture of what it shows and end it.
-  for _ in $(seq 1 150); do
+  # Headless nobody can press a button: an unattended run ends by itself; a window is
+  # photographed as soon as it is up and has painted, and then ended.
+  caption="Bienvenido a la Instalaci"
+  for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
+    if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then
+      sleep 0.5  # its first paint
+      import -window root -crop 800x600+0+0 +repage "$run/window.png"
+      echo "The installer is waiting for a person; its window is in $run/window.png"
+      wineserver -k
+      ended_here=1
+      break
+    fi
+    sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null; then
-    sleep 1
-    import -window root -crop 800x600+0+0 +repage "$run/window.png"
-    echo "The installer is waiting for a person; its window is in $run/window.png"
-    wineserver -k
-    ended_here=1
-  fi
 fi
 wait "$pid"
 status=$?
