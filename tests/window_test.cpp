@@ -336,6 +336,36 @@ TEST_F(Window, LooksAsDrawnInNormalAndHoverStates) {
     ExpectBands(left, button, ButtonState::Normal, "BCButton1 after the pointer left");
 }
 
+// As every Windows button: held down and left, it looks normal until the pointer comes
+// back, and a release outside it clicks nothing.
+TEST_F(Window, AHeldButtonThatThePointerLeavesLooksNormalAndReleasedOutsideClicksNothing) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    HWND control = FindControl(form, "BCButton1");
+    RECT button = InForm(form, control);
+    POINT inside{(button.left + button.right) / 2, button.bottom - 8}, outside{button.left + 20, button.bottom + 60};
+    ::ClientToScreen(form, &inside);
+    ::ClientToScreen(form, &outside);
+    ::SetCursorPos(inside.x, inside.y);
+    ::Sleep(300);
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
+    ExpectBands(Capture(form), button, ButtonState::Clicked, "BCButton1 held");
+    ::SetCursorPos(outside.x, outside.y);
+    ExpectBands(Capture(form), button, ButtonState::Normal, "BCButton1 held, the pointer outside");
+    ::SetCursorPos(inside.x, inside.y);
+    ExpectBands(Capture(form), button, ButtonState::Clicked, "BCButton1 held, the pointer back");
+    ::SetCursorPos(outside.x, outside.y);
+    ::Sleep(300);
+    POINT released = outside;
+    ::ScreenToClient(control, &released);
+    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(released.x, released.y));
+    // A click would have started the copy for all users and ended this one.
+    EXPECT_EQ(installer_->WaitForExit(1500), static_cast<DWORD>(STILL_ACTIVE)) << "the release outside clicked";
+    EXPECT_FALSE(ProgramFilesWritten());
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
 TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
     // The tools folder is missing, so the update stops at its last program file.
     HWND form = Open(true);

@@ -51,10 +51,12 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
             break;
         }
         case ControlKind::ActionButton: {
-            ButtonState state = !enabled ? ButtonState::Normal
-                                : control.pressed ? ButtonState::Clicked
-                                : control.hover   ? ButtonState::Hover
-                                                  : ButtonState::Normal;
+            // Held but left: the normal look until the pointer comes back.
+            ButtonState state = !enabled                         ? ButtonState::Normal
+                                : control.pressed && control.hover ? ButtonState::Clicked
+                                : control.pressed                  ? ButtonState::Normal
+                                : control.hover                    ? ButtonState::Hover
+                                                                   : ButtonState::Normal;
             SIZE size{box.right, box.bottom};
             UniqueGdiObject& face = control.faces[enabled ? static_cast<size_t>(state) : 3];
             if (!face) {
@@ -77,7 +79,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
 HFONT MainWindow::CaptionFont(int height) {
     for (auto& [size, font] : captionFonts_)
         if (size == height) return static_cast<HFONT>(font.get());
-    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false));
+    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false, CLEARTYPE_QUALITY));
     return static_cast<HFONT>(captionFonts_.back().second.get());
 }
 
@@ -118,6 +120,18 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             return 0;
         }
         case WM_MOUSEMOVE:
+            if (control.pressed) {
+                // Held down: the pressed look only while the pointer is over it, as on
+                // every Windows button; the mouse is captured, so this comes from outside too.
+                POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+                bool over = ::PtInRect(&inside, at);
+                if (over != control.hover) {
+                    control.hover = over;
+                    ::InvalidateRect(control.window, nullptr, FALSE);
+                }
+                return 0;
+            }
             if (!control.hover) {
                 control.hover = true;
                 TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control.window, 0};
@@ -132,6 +146,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
         case WM_LBUTTONDOWN:
             ::SetCapture(control.window);
             control.pressed = true;
+            control.hover = true;
             ::InvalidateRect(control.window, nullptr, FALSE);
             return 0;
         case WM_LBUTTONUP: {

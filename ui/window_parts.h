@@ -51,12 +51,15 @@ T* FromWindow(HWND window, UINT message, LPARAM lParam) {
     return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-inline UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline) {
+// ClearType for the action buttons' captions only; every other text follows the
+// system's font smoothing, as every other program's does.
+inline UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline,
+                                BYTE quality = DEFAULT_QUALITY) {
     LOGFONTW font = base;
     font.lfWeight = weight;
     if (height) font.lfHeight = -height;
     font.lfUnderline = underline;
-    font.lfQuality = CLEARTYPE_QUALITY;
+    font.lfQuality = quality;
     return UniqueGdiObject(::CreateFontIndirectW(&font));
 }
 
