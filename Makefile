@@ -4,7 +4,7 @@ ARGS ?=
 PAYLOAD_DIR ?=
 payload_dir := $(if $(PAYLOAD_DIR),$(abspath $(PAYLOAD_DIR)),)
 
-.PHONY: deps configure build run test bench installer check-reproducible clean
+.PHONY: deps configure build run test bench installer check-reproducible screenshots clean
 
 deps:
 	@bash tools/deps.sh
@@ -25,6 +25,9 @@ test: build
 bench: build
 	@cmake --build $(BUILD) --target bench_probe
 	@tools/with-display.sh /usr/bin/python3 tools/bench.py
+
+screenshots: build
+	@tools/screenshots.sh $(BUILD)
 
 installer: deps
 	@PAYLOAD_DIR="$(payload_dir)" tools/release.sh
