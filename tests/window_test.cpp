@@ -366,6 +366,52 @@ TEST_F(Window, AHeldButtonThatThePointerLeavesLooksNormalAndReleasedOutsideClick
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// The caption stays on the face, inside the border: no caption-dark pixel in the ring
+// of the border and its light line, along the straight sides.
+::testing::AssertionResult CaptionInsideTheBorder(const Shot& shot, RECT button) {
+    const int ring = kButtonBorderWidth + 2, radius = kButtonCornerRadius;
+    auto dark = [&](int x, int y) {
+        COLORREF c = shot.At(x, y);
+        return std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 0x80;
+    };
+    for (int y = button.top + radius; y < button.bottom - radius; ++y)
+        for (int x : {button.left, button.right - ring})
+            for (int dx = 0; dx < ring; ++dx)
+                if (dark(x + dx, y)) return ::testing::AssertionFailure() << "caption at " << x + dx << "," << y;
+    for (int x = button.left + radius; x < button.right - radius; ++x)
+        for (int y : {button.top, button.bottom - ring})
+            for (int dy = 0; dy < ring; ++dy)
+                if (dark(x, y + dy)) return ::testing::AssertionFailure() << "caption at " << x << "," << y + dy;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Window, EveryCaptionStaysInsideItsButtonInEveryLook) {
+    for (bool installed : {false, true}) {
+        HWND form = Open(installed);
+        ASSERT_NE(form, nullptr);
+        for (const char* name : installed ? std::vector<const char*>{"BCButton2", "BCButton3"}
+                                          : std::vector<const char*>{"BCButton1"}) {
+            HWND control = FindControl(form, name);
+            RECT button = InForm(form, control);
+            POINT over{(button.left + button.right) / 2, button.bottom - 8};
+            ::ClientToScreen(form, &over);
+            ::SetCursorPos(0, 0);
+            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " normal";
+            ::SetCursorPos(over.x, over.y);
+            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " hovered";
+            ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
+            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " clicked";
+            // Released away from it: no click.
+            ::SetCursorPos(0, 0);
+            ::Sleep(200);
+            ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(-500, -500));
+        }
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(installer_->WaitForExit(), 0u);
+        ResetMachine();
+    }
+}
+
 TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
     // The tools folder is missing, so the update stops at its last program file.
     HWND form = Open(true);
