@@ -165,38 +165,40 @@ TEST_F(Extraction, AMissingFolderGivesTheCreationErrorWithTheFullPath) {
 TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
     struct Case {
         const char* what;
-        bool running;  // a running program from the target file, or another process holding it
+        bool running;        // a running program from the target file, or another process holding it
+        const char* target;  // a running one is named outside the stop list, which other suites end
     };
-    for (const Case& c : {Case{"held open", false}, Case{"a running program", true}}) {
+    for (const Case& c : {Case{"held open", false, "unsetup.exe"}, Case{"a running program", true, "ayuda.exe"}}) {
         SetUp();
         std::vector<std::byte> old;
         if (!c.running) {
             old = BytesOf("old unsetup");
-            WriteFileBytes(Target("unsetup.exe"), old);
+            WriteFileBytes(Target(c.target), old);
         }
         std::optional<testing::FileHolder> holder;
         if (c.running) {
             WriteFileBytes(Target("papel.txt"), {});
-            holder.emplace(Target("papel.txt"), Target("unsetup.exe"));
-            old = ReadFileBytes(Target("unsetup.exe"));
+            holder.emplace(Target("papel.txt"), Target(c.target));
+            old = ReadFileBytes(Target(c.target));
         } else {
-            holder.emplace(Target("unsetup.exe"));  // share mode 0
+            holder.emplace(Target(c.target));  // share mode 0
         }
         std::vector<std::byte> bytes = BytesOf("new unsetup, longer than the old one");
         PayloadRegistry registry;
         AddOnePiece(registry, "unsetup", bytes);
         try {
-            ExtractPayload(registry, "unsetup", Target("unsetup.exe"));
+            ExtractPayload(registry, "unsetup", Target(c.target));
             ADD_FAILURE() << c.what << ": no error";
         } catch (const FileCreateError& error) {
-            EXPECT_EQ(error.what(), "Unable to create file \"" + Target("unsetup.exe") + "\": " +
+            EXPECT_EQ(error.what(), "Unable to create file \"" + Target(c.target) + "\": " +
                                         SystemErrorText(ERROR_SHARING_VIOLATION))
                 << c.what;
         }
         holder.reset();
-        EXPECT_EQ(ReadFileBytes(Target("unsetup.exe")), old) << c.what;
-        std::vector<std::string> expected = {"unsetup.exe"};
-        if (c.running) expected.insert(expected.begin(), "papel.txt");
+        EXPECT_EQ(ReadFileBytes(Target(c.target)), old) << c.what;
+        std::vector<std::string> expected = {c.target};
+        if (c.running) expected.push_back("papel.txt");
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderEntries(), expected) << c.what << ": no temporary file is left";
     }
 }
