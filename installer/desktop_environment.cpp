@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "ui/prompts.h"
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
 #include "system/folders.h"
@@ -11,8 +10,15 @@
 #include "system/text.h"
 #include "system/waiting.h"
 #include "system/windows_version.h"
+#include "ui/prompts.h"
 
 namespace kolvara {
+
+void RegisterInstallerPayloads() {
+    std::array<std::string_view, InstallLayout::Payloads.size()> names;
+    for (size_t i = 0; i < names.size(); ++i) names[i] = InstallLayout::Payloads[i].resourceName;
+    kolvara::RegisterPayloads(Payloads(), names);
+}
 
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
@@ -24,11 +30,6 @@ void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::K
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
 bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
-void RegisterInstallerPayloads() {
-    std::array<std::string_view, InstallLayout::Payloads.size()> names;
-    for (size_t i = 0; i < names.size(); ++i) names[i] = InstallLayout::Payloads[i].resourceName;
-    kolvara::RegisterPayloads(Payloads(), names);
-}
 void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
     kolvara::ExtractPayload(Payloads(), name, target);
 }

@@ -124,7 +124,7 @@ bool DeleteTree(const std::wstring& folder) {
             if (!deleted) return false;
         }
     }
-    // Windows removes a link that took the folder's place since as a link, never its target.
+    // Should a link have taken the folder's place meanwhile, Windows removes the link itself, never its target.
     return ::RemoveDirectoryW(folder.c_str());
 }
 
