@@ -23,8 +23,8 @@ void RegisterInstallerPayloads() {
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
 void DesktopEnvironment::CloseMainWindow() { form_.Close(); }
-void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(); }
-void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMessages(ms); }
+void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(form_.handle()); }
+void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMessages(ms, form_.handle()); }
 bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvara::IsProcessRunning(name); }
 void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::KillProcessesByName(name); }
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }

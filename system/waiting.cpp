@@ -23,12 +23,11 @@ GetTickCount64Function TickCount64() {
 
 // Serves every message already waiting, once. A WM_QUIT ends the pass and is handed
 // back, not served.
-std::optional<int> ServeQueue() {
+std::optional<int> ServeQueue(HWND navigation) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+        DeliverMessage(message, navigation);
     }
     return std::nullopt;
 }
@@ -45,17 +44,29 @@ bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t millisecond
     return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
 }
 
-void ProcessPendingMessages() {
-    if (std::optional<int> quit = ServeQueue()) ::PostQuitMessage(*quit);
+void DeliverMessage(MSG& message, HWND navigation) {
+    if (navigation && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+        (message.hwnd == navigation || ::IsChild(navigation, message.hwnd))) {
+        // Focus cues are hidden until the keyboard is used, as in every dialog. Sent for
+        // every key: a window that shows them already ignores it.
+        ::SendMessageW(navigation, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    }
+    if (navigation && ::IsDialogMessageW(navigation, &message)) return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
 }
 
-void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks) {
+void ProcessPendingMessages(HWND navigation) {
+    if (std::optional<int> quit = ServeQueue(navigation)) ::PostQuitMessage(*quit);
+}
+
+void WaitWithMessages(std::int32_t milliseconds, HWND navigation, TickCounter ticks) {
     const std::uint32_t start = ticks();
     // A quit is kept aside until the wait is over: waiting in the queue, it would wake
     // every sleep at once and turn the rest of the wait into a spin.
     std::optional<int> quit;
     for (;;) {
-        if (std::optional<int> code = ServeQueue()) quit = code;
+        if (std::optional<int> code = ServeQueue(navigation)) quit = code;
         std::uint32_t now = ticks();
         if (WaitIsOver(start, now, milliseconds)) break;
         DWORD remaining = static_cast<std::uint32_t>(milliseconds) - (now - start);

@@ -1,6 +1,8 @@
 #pragma once
 // Waits that keep the window painting and answering.
 
+#include <windows.h>
+
 #include <cstdint>
 
 namespace kolvara {
@@ -13,12 +15,18 @@ std::uint32_t SystemTickCount();
 // True once at least milliseconds have passed between two readings, across the wrap.
 bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds);
 
+// Hands one message on. Keys for navigation go first to the keyboard navigation of
+// window (Tab, Shift+Tab, the arrows), and the first key press turns its focus cues on;
+// a window of nullptr has none.
+void DeliverMessage(MSG& message, HWND navigation);
+
 // Serves every message already waiting, once; WM_QUIT is posted again for the loop.
-void ProcessPendingMessages();
+void ProcessPendingMessages(HWND navigation = nullptr);
 
 // Serves the queue at least once, then until the time has passed. Between passes it
 // sleeps until a message arrives or the time is up, so a wait costs no processor. A
-// WM_QUIT that comes during the wait is posted again when the wait is over.
-void WaitWithMessages(std::int32_t milliseconds, TickCounter ticks = SystemTickCount);
+// WM_QUIT that comes during the wait is posted again when the wait is over. The
+// navigation window's keys work as they do in the message loop.
+void WaitWithMessages(std::int32_t milliseconds, HWND navigation = nullptr, TickCounter ticks = SystemTickCount);
 
 }  // namespace kolvara

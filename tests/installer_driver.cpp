@@ -214,6 +214,39 @@ void Click(HWND control) {
     ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
 }
 
+void PressKey(HWND window, WORD key, bool shift) {
+    ::SetForegroundWindow(::GetAncestor(window, GA_ROOT));
+    std::vector<INPUT> keys;
+    auto add = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        keys.push_back(input);
+    };
+    if (shift) add(VK_SHIFT, false);
+    add(key, false);
+    add(key, true);
+    if (shift) add(VK_SHIFT, true);
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+HWND KeyboardFocus(HWND window) {
+    GUITHREADINFO info{sizeof(info)};
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool WaitForFocus(HWND window, HWND target, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    while (KeyboardFocus(window) != target) {
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
 void RemoveMakerFolder() { DeleteTree(L"C:\\Zentrovia"); }
 
 void CreateProductFolder() {

@@ -55,6 +55,14 @@ void PressButton(HWND dialog, int id);
 // A click as the window's drawn controls receive it.
 void Click(HWND control);
 
+// A key pressed and released on the keyboard, as a person presses it, into the
+// foreground window, which window is made first; with shift, Shift is held meanwhile.
+void PressKey(HWND window, WORD key, bool shift = false);
+// The window that has the keyboard focus in the thread of window, or nullptr.
+HWND KeyboardFocus(HWND window);
+// Until the keyboard focus in the thread of window is on target; false if not in time.
+bool WaitForFocus(HWND window, HWND target, DWORD timeoutMs = 5000);
+
 // The product's tree under C:\Zentrovia, for the machine a test needs.
 void RemoveMakerFolder();
 void CreateProductFolder();

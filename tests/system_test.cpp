@@ -488,7 +488,7 @@ TEST(Waiting, AZeroWaitServesTheQueueOnceAndALongOneUntilTheTimeIsUp) {
     for (const Case& c : cases) {
         g_tick = c.start;
         g_readings = 0;
-        WaitWithMessages(c.ms, FakeTicks);
+        WaitWithMessages(c.ms, nullptr, FakeTicks);
         EXPECT_EQ(g_readings, c.readings) << std::hex << c.start << std::dec << " " << c.ms;
     }
     ProcessPendingMessages();
@@ -500,13 +500,19 @@ LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
+// A window of a class of its own: a message-only one, or a hidden top-level one.
+HWND TestWindow(const wchar_t* className, WNDPROC procedure, bool messageOnly) {
     WNDCLASSW cls{};
-    cls.lpfnWndProc = CountingProcedure;
+    cls.lpfnWndProc = procedure;
     cls.hInstance = ::GetModuleHandleW(nullptr);
-    cls.lpszClassName = L"KolvaraWaitTest";
+    cls.lpszClassName = className;
     ::RegisterClassW(&cls);
-    HWND window = ::CreateWindowW(L"KolvaraWaitTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    return ::CreateWindowExW(messageOnly ? 0 : WS_EX_CONTROLPARENT, className, L"", messageOnly ? 0 : WS_POPUP, 0, 0,
+                             200, 100, messageOnly ? HWND_MESSAGE : nullptr, nullptr, cls.hInstance, nullptr);
+}
+
+TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
+    HWND window = TestWindow(L"KolvaraWaitTest", CountingProcedure, true);
     ASSERT_NE(window, nullptr);
 
     // A message that arrives while the wait sleeps is served then, not after it.
@@ -533,13 +539,44 @@ std::uint32_t CountedTicks() {
 TEST(Waiting, AQuitDuringAWaitIsPostedAfterItAndTheWaitStillSleeps) {
     ::PostQuitMessage(7);
     g_realReadings = 0;
-    WaitWithMessages(300, CountedTicks);
+    WaitWithMessages(300, nullptr, CountedTicks);
     // Sleeping, the wait reads the clock at its start and after each wake; had the quit
     // stayed in the queue, every sleep would end at once and the reads run into the hundreds.
     EXPECT_LE(g_realReadings, 5);
     MSG message{};
     ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "WM_QUIT must survive the wait";
     EXPECT_EQ(message.wParam, 7u);
+}
+
+int g_cueRequests = 0;
+LRESULT CALLBACK NavigationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS)) ++g_cueRequests;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A wait serves the keyboard of the window it is given as the message loop does: Tab
+// moves the focus and turns the focus cues on. Without one, a key is only delivered.
+TEST(Waiting, AWaitServesTheKeyboardNavigationOfItsWindow) {
+    HWND window = TestWindow(L"KolvaraNavigationTest", NavigationProcedure, false);
+    ASSERT_NE(window, nullptr);
+    HWND first = ::CreateWindowW(L"BUTTON", L"1", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, window, nullptr,
+                                 nullptr, nullptr);
+    HWND second = ::CreateWindowW(L"BUTTON", L"2", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 0, 50, 20, window, nullptr,
+                                  nullptr, nullptr);
+    struct Case {
+        HWND navigation;
+        HWND focusAfterTab;
+        int cueRequests;
+    };
+    for (const Case& c : {Case{nullptr, first, 0}, Case{window, second, 1}}) {
+        ::SetFocus(first);
+        g_cueRequests = 0;
+        ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 1);
+        WaitWithMessages(50, c.navigation);
+        EXPECT_EQ(::GetFocus(), c.focusAfterTab) << (c.navigation ? "with" : "without") << " navigation";
+        EXPECT_EQ(g_cueRequests, c.cueRequests) << (c.navigation ? "with" : "without") << " navigation";
+    }
+    ::DestroyWindow(window);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "installer_driver.h"
 #include "system/process_control.h"
 #include "system/text.h"
+#include "system/win_handles.h"
 #include "machine.h"
 #include "test_files.h"
 #include "ui/action_button.h"
@@ -276,25 +279,258 @@ TEST_F(Window, HasAFixedDialogFrameAndIsCentred) {
     EXPECT_LE(std::abs((frame.top + frame.bottom) / 2 - screenH / 2), 1);
 }
 
-TEST_F(Window, OnlyTheRadioButtonsTakeFocusAndUsuarioActualComesFirst) {
+// ---- Keyboard -----------------------------------------------------------------------
+
+HWND Focused(HWND form, const char* name) {
+    HWND control = FindControl(form, name);
+    return WaitForFocus(form, control) ? control : KeyboardFocus(form);
+}
+
+std::string NameOf(HWND form, HWND window) {
+    for (const char* name : {"RadioButton_all", "RadioButton_actual", "BCButton1", "BCButton2", "BCButton3", "Label6",
+                             "Label7", "Label8", "Image1", "Image2", "Notebook2", "ProgressBar1"})
+        if (FindControl(form, name) == window) return name;
+    return window ? "another window" : "no window";
+}
+
+struct TabCase {
+    const char* name;
+    bool installed;                  // which button page shows
+    std::vector<const char*> cycle;  // after the checked scope, which has the focus first
+};
+
+class WindowTab : public Window, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(WindowTab, TabAndShiftTabGoRoundTheControlsInReadingOrder) {
+    const TabCase& c = GetParam();
+    HWND form = Open(c.installed);
+    ASSERT_NE(form, nullptr);
+    std::vector<const char*> round = c.cycle;
+    round.push_back("RadioButton_all");
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    for (const char* name : round) {
+        PressKey(form, VK_TAB);
+        EXPECT_EQ(NameOf(form, Focused(form, name)), name) << "Tab";
+    }
+    for (auto name = round.rbegin() + 1; name != round.rend(); ++name) {
+        PressKey(form, VK_TAB, true);
+        EXPECT_EQ(NameOf(form, Focused(form, *name)), *name) << "Shift+Tab";
+    }
+    PressKey(form, VK_TAB, true);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "Shift+Tab";
+    // The arrows stay in the radio group and check as they go; Tab goes on from there.
+    PressKey(form, VK_DOWN);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Down";
+    EXPECT_EQ(::SendMessageW(FindControl(form, "RadioButton_actual"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, c.cycle.front())), c.cycle.front()) << "Tab after Down";
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_FALSE(ProgramFilesWritten());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WindowTab,
+    ::testing::Values(TabCase{"InstallPage", false, {"BCButton1", "Label8", "Label7", "Image2"}},
+                      TabCase{"UpdatePage", true, {"BCButton2", "BCButton3", "Label8", "Label7", "Image2"}}),
+    [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Window, SpaceOnInstalarWithUsuarioActualChosenInstallsForTheCurrentUser) {
     HWND form = Open(false);
     ASSERT_NE(form, nullptr);
-    HWND actual = FindControl(form, "RadioButton_actual"), all = FindControl(form, "RadioButton_all");
-    // The dialog manager tabs through the children in their z-order, topmost first.
-    std::vector<HWND> windowed;
-    for (HWND child = ::GetWindow(FindControl(form, "Page1"), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t cls[64] = {};
-        ::GetClassNameW(child, cls, 64);
-        if (std::wstring(cls) != L"TKolvaraDrawnControl") windowed.push_back(child);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_DOWN);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual");
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    PressKey(form, VK_SPACE);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"") << "the current user's autostart";
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)") << "not the machine's";
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+}
+
+// The procedure's waits serve the keyboard: Tab passes over the grey buttons, and a
+// link opens its page.
+TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
+    HWND form = Open(true);  // a new install removes the old tree: waits of 2 s and 1 s
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_DOWN);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual");
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton3")), "BCButton3");
+    PressKey(form, VK_RETURN);
+    HWND bar = FindControl(form, "ProgressBar1");
+    for (int i = 0; i < 300 && !::IsWindowVisible(bar); ++i) ::Sleep(10);
+    ASSERT_TRUE(::IsWindowVisible(bar)) << "the new install did not start";
+    EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual")
+        << "the focus leaves the button that went grey";
+    // The old tree gone, the two-second wait that follows its removal has begun.
+    for (int i = 0; i < 500 && Exists("C:\\Zentrovia\\Kolvara"); ++i) ::Sleep(10);
+    ASSERT_FALSE(Exists("C:\\Zentrovia\\Kolvara"));
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "Tab during the wait";
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label7")), "Label7") << "Tab during the wait";
+    PressKey(form, VK_RETURN);
+    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, true);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Shift+Tab during the wait";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/kolvara/\nhttps://www.zentrovia.com/\n");
+}
+
+// Dark pixels along a row or a column of the window.
+int DarkPixels(const Shot& shot, POINT from, POINT to) {
+    int dark = 0;
+    for (int x = from.x, y = from.y; x <= to.x && y <= to.y; x += from.y == to.y, y += from.x == to.x) {
+        COLORREF c = shot.At(x, y);
+        dark += std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 0x80;
     }
-    EXPECT_EQ(windowed, (std::vector<HWND>{actual, all, FindControl(form, "Notebook2"), FindControl(form, "ProgressBar1")}))
-        << "windowed controls in tab order, above the drawn ones";
-    // The system keeps the tab stop of a radio group on its checked button.
-    EXPECT_TRUE(::GetWindowLongW(all, GWL_STYLE) & WS_TABSTOP);
-    EXPECT_EQ(::GetNextDlgTabItem(form, actual, FALSE), all);
-    for (const char* name : {"BCButton1", "BCButton2", "BCButton3", "Label6", "Label7", "Label8", "Image1", "Image2",
-                             "Notebook2", "ProgressBar1"})
-        EXPECT_FALSE(::GetWindowLongW(FindControl(form, name), GWL_STYLE) & WS_TABSTOP) << name;
+    return dark;
+}
+
+// The system's setting "underline keyboard shortcuts and show focus" (keyboard cues),
+// for one test; off is Windows' default.
+class KeyboardCues {
+public:
+    explicit KeyboardCues(bool alwaysOn) {
+        ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &saved_, 0);
+        Set(alwaysOn);
+    }
+    ~KeyboardCues() { Set(saved_); }
+    KeyboardCues(const KeyboardCues&) = delete;
+    KeyboardCues& operator=(const KeyboardCues&) = delete;
+
+private:
+    static void Set(BOOL on) {
+        ::SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(static_cast<INT_PTR>(on)),
+                                SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    }
+    BOOL saved_ = FALSE;
+};
+
+class WindowCues : public Window, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowCues, TheFocusShowsOnceTheKeyboardIsUsedOrAlwaysWhenTheSystemSaysSo) {
+    const bool alwaysOn = GetParam();
+    KeyboardCues cues(alwaysOn);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::SetCursorPos(0, 0);
+    RECT button = InForm(form, FindControl(form, "BCButton1"));
+    RECT link = InForm(form, FindControl(form, "Label8"));
+    // The cue's lines: the button's along its top, inside the light line; the link's around its text.
+    const int inset = kButtonFocusInset;
+    POINT buttonFrom{button.left + kButtonCornerRadius, button.top + inset},
+        buttonTo{button.right - kButtonCornerRadius - 1, button.top + inset};
+    POINT linkFrom{link.left, link.top}, linkTo{link.right - 1, link.top};
+    const int buttonDots = (buttonTo.x - buttonFrom.x + 1) / 2, linkDots = (link.right - link.left) / 2;
+    Shot before = Capture(form);
+    ASSERT_EQ(DarkPixels(before, buttonFrom, buttonTo), 0);
+    ASSERT_EQ(DarkPixels(before, linkFrom, linkTo), 0);
+
+    // Focused by the mouse: a cue only where the system always shows them.
+    Click(FindControl(form, "Label8"));
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "a click gives a link the focus";
+    EXPECT_NEAR(DarkPixels(Capture(form), linkFrom, linkTo), alwaysOn ? linkDots : 0, 1) << "after a click";
+
+    // The first key turns the cues on.
+    PressKey(form, VK_TAB, true);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    Shot keyed = Capture(form);
+    if (!alwaysOn) keyed.Save(L"window-focus");
+    EXPECT_NEAR(DarkPixels(keyed, buttonFrom, buttonTo), buttonDots, 1) << "a dotted line along the button's top";
+    EXPECT_EQ(DarkPixels(keyed, linkFrom, linkTo), 0) << "the link's cue left with the focus";
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    keyed = Capture(form);
+    EXPECT_EQ(DarkPixels(keyed, buttonFrom, buttonTo), 0) << "the button's cue left with the focus";
+    EXPECT_NEAR(DarkPixels(keyed, linkFrom, linkTo), linkDots, 1) << "a dotted line above the link";
+
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
+                         });
+
+// ---- Accessibility ---------------------------------------------------------------------
+
+struct Accessible {
+    LONG role = 0, state = 0;
+    std::wstring name, value;
+};
+
+Accessible ReadAccessible(HWND control, ComPtr<IAccessible>* keep = nullptr) {
+    ComPtr<IAccessible> object;
+    Accessible read;
+    if (FAILED(::AccessibleObjectFromWindow(control, OBJID_CLIENT, IID_IAccessible, object.put())) || !object)
+        return read;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT v{};
+    if (SUCCEEDED(object->get_accRole(self, &v)) && v.vt == VT_I4) read.role = v.lVal;
+    v = VARIANT{};
+    if (SUCCEEDED(object->get_accState(self, &v)) && v.vt == VT_I4) read.state = v.lVal;
+    for (auto [text, get] : {std::pair{&read.name, &IAccessible::get_accName}, {&read.value, &IAccessible::get_accValue}}) {
+        BSTR b = nullptr;
+        if ((object.get()->*get)(self, &b) == S_OK && b) *text = b;
+        ::SysFreeString(b);
+    }
+    if (keep) *keep = std::move(object);
+    return read;
+}
+
+TEST_F(Window, EveryDrawnControlTellsAccessibilityClientsWhatItIsAndWhatItIsCalled) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    struct Expected {
+        const char* control;
+        LONG role;
+        const char* name;  // UTF-8
+        const char* value;
+    };
+    const Expected controls[] = {
+        {"BCButton2", ROLE_SYSTEM_PUSHBUTTON, "Actualizar", ""},
+        {"BCButton3", ROLE_SYSTEM_PUSHBUTTON, "Instalación nueva", ""},
+        {"Label8", ROLE_SYSTEM_LINK, "www.zentrovia.com", "https://www.zentrovia.com/"},
+        {"Label7", ROLE_SYSTEM_LINK, "www.zentrovia.com/kolvara", "https://www.zentrovia.com/kolvara/"},
+        {"Image2", ROLE_SYSTEM_LINK, "www.zentrovia.com/comunidad", "https://www.zentrovia.com/comunidad/"},
+    };
+    for (const Expected& c : controls) {
+        Accessible read = ReadAccessible(FindControl(form, c.control));
+        EXPECT_EQ(read.role, c.role) << c.control;
+        EXPECT_EQ(WideToUtf8(read.name), c.name) << c.control;
+        EXPECT_EQ(WideToUtf8(read.value), c.value) << c.control;
+        EXPECT_TRUE(read.state & STATE_SYSTEM_FOCUSABLE) << c.control;
+        EXPECT_FALSE(read.state & STATE_SYSTEM_UNAVAILABLE) << c.control;
+        EXPECT_EQ(bool(read.state & STATE_SYSTEM_LINKED), c.role == ROLE_SYSTEM_LINK) << c.control;
+    }
+    // The radio buttons are the system's own, named by their captions.
+    EXPECT_EQ(WideToUtf8(ReadAccessible(FindControl(form, "RadioButton_all")).name), "Todos los usuarios");
+    EXPECT_EQ(WideToUtf8(ReadAccessible(FindControl(form, "RadioButton_actual")).name), "Usuario actual");
+
+    // The default action is a click.
+    ComPtr<IAccessible> image;
+    ReadAccessible(FindControl(form, "Image2"), &image);
+    ASSERT_TRUE(image);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    EXPECT_EQ(image->accDoDefaultAction(self), S_OK);
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/comunidad/\n");
+
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
 // ---- Looks -----------------------------------------------------------------------
@@ -617,5 +853,6 @@ int main(int argc, char** argv) {
     ::CreateDirectoryW(g_artifacts.c_str(), nullptr);
     g_pagesLog = WindowsPath(argv[4]);
     g_sample = WindowsPath(argv[5]);
+    kolvara::ComApartment com(::CoInitialize(nullptr));  // for the accessibility clients
     return RUN_ALL_TESTS();
 }

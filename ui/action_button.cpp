@@ -95,4 +95,15 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     ::BitBlt(dc, 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
 }
 
+void PaintActionButtonFocus(HDC dc, SIZE size) {
+    LOGBRUSH ink{BS_SOLID, ::GetSysColor(COLOR_WINDOWTEXT), 0};
+    // Every other pixel, as the system's own focus rectangle.
+    UniqueGdiObject pen(::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &ink, 0, nullptr));
+    if (!pen) return;
+    SelectedObject selectedPen(dc, pen.get());
+    SelectedObject selectedBrush(dc, ::GetStockObject(NULL_BRUSH));
+    const int inset = kButtonFocusInset, diameter = 2 * (kButtonCornerRadius - inset);
+    ::RoundRect(dc, inset, inset, size.cx - inset, size.cy - inset, diameter, diameter);
+}
+
 }  // namespace kolvara

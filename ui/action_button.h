@@ -30,11 +30,16 @@ inline constexpr std::array<ButtonLook, 3> kButtonLooks{{
 
 inline constexpr int kButtonCornerRadius = 23;
 inline constexpr int kButtonBorderWidth = 3;
+inline constexpr int kButtonFocusInset = kButtonBorderWidth + 4;  // past the light line
 
 // Paints the whole button into dc at (0, 0): the rounded face with its bands, border
 // and light line, the caption, and the page's white in the corners. A disabled button
 // is painted in grey scale.
 void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
                        HFONT captionFont);
+
+// The keyboard focus on a button at (0, 0): a dotted line that follows the rounded
+// face just inside its border, where the caption never reaches.
+void PaintActionButtonFocus(HDC dc, SIZE size);
 
 }  // namespace kolvara

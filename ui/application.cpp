@@ -6,6 +6,7 @@
 #include "engine/startup.h"
 #include "prompts.h"
 #include "system/system_library.h"
+#include "system/waiting.h"
 
 namespace kolvara {
 
@@ -30,9 +31,7 @@ void Application::Run(HWND dialogWindow) {
     while (!terminated_) {
         BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        if (dialogWindow && ::IsDialogMessageW(dialogWindow, &message)) continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+        DeliverMessage(message, dialogWindow);
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <windowsx.h>
 
+#include <oleacc.h>
+
+#include "accessibility.h"
 #include "action_button.h"
 #include "application.h"
+#include "system/text.h"
 #include "window_parts.h"
 
 // The drawn controls: a window each, which takes the mouse by the description's rules
@@ -53,6 +57,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         case ControlKind::ActionButton: {
             // Held but left: the normal look until the pointer comes back.
             ButtonState state = !enabled                         ? ButtonState::Normal
+                                : control.keyHeld                  ? ButtonState::Clicked
                                 : control.pressed && control.hover ? ButtonState::Clicked
                                 : control.pressed                  ? ButtonState::Normal
                                 : control.hover                    ? ButtonState::Hover
@@ -74,6 +79,31 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         default:
             break;
     }
+    if (HasFocusCue(control)) {
+        if (control.kind() == ControlKind::ActionButton) {
+            PaintActionButtonFocus(dc, {box.right, box.bottom});
+        } else {
+            ::SetTextColor(dc, RGB(0, 0, 0));
+            ::SetBkColor(dc, kWhite);
+            ::DrawFocusRect(dc, &box);
+        }
+    }
+}
+
+bool MainWindow::HasFocusCue(const ControlState& control) const {
+    return focusCues_ && control.window == ::GetFocus();
+}
+
+AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
+    if (control.kind() == ControlKind::ActionButton) return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar"};
+    std::wstring address = Utf8ToWide(PageAddress(control.description->action));
+    // A link that shows a picture is named by where it goes, as the labels show it.
+    std::wstring name = control.text;
+    if (control.kind() == ControlKind::Picture) {
+        name = address.substr(address.find(L"//") + 2);
+        if (!name.empty() && name.back() == L'/') name.pop_back();
+    }
+    return {ROLE_SYSTEM_LINK, name, address, L"Abrir"};
 }
 
 HFONT MainWindow::CaptionFont(int height) {
@@ -144,6 +174,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             ::InvalidateRect(control.window, nullptr, FALSE);
             return 0;
         case WM_LBUTTONDOWN:
+            ::SetFocus(control.window);  // as a button or a link takes it when clicked
             ::SetCapture(control.window);
             control.pressed = true;
             control.hover = true;
@@ -159,6 +190,50 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             if (::PtInRect(&inside, at)) Click(control);
             return 0;
         }
+        case WM_GETDLGCODE: {
+            // Enter is the control's own, not the dialog's default button's.
+            const MSG* key = reinterpret_cast<const MSG*>(lParam);
+            LRESULT code = control.kind() == ControlKind::ActionButton ? DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON : 0;
+            if (clickable && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+            return code;
+        }
+        case WM_KEYDOWN: {
+            bool repeat = lParam & (1 << 30);
+            if (!clickable || repeat || !::IsWindowEnabled(control.window)) break;
+            if (wParam == VK_RETURN) {
+                Click(control);
+                return 0;
+            }
+            if (wParam == VK_SPACE && control.kind() == ControlKind::ActionButton) {
+                // Down on Space, pressed on its release, as every Windows button.
+                control.keyHeld = true;
+                ::InvalidateRect(control.window, nullptr, FALSE);
+                return 0;
+            }
+            break;
+        }
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && control.keyHeld) {
+                control.keyHeld = false;
+                ::InvalidateRect(control.window, nullptr, FALSE);
+                Click(control);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            control.keyHeld = false;
+            ::InvalidateRect(control.window, nullptr, FALSE);
+            return 0;
+        case kPressMessage:
+            if (clickable && ::IsWindowEnabled(control.window)) Click(control);
+            return 0;
+        case WM_GETOBJECT:
+            if (clickable)
+                if (LRESULT answer = AnswerAccessibilityRequest(control.window, wParam, lParam,
+                                                                AccessibleFactsOf(control), kPressMessage))
+                    return answer;
+            break;
         default:
             break;
     }

@@ -31,7 +31,7 @@ struct ControlDescription {
     int left, top;
     int width, height;        // 0 × 0: sized to its text or picture
     std::string_view text;    // UTF-8; for a picture, the name of its resource
-    int tabOrder = 0;         // windowed controls that take part in Tab, from 1
+    int tabOrder = 0;         // the controls that take part in Tab, from 1 within their parent
     ControlAction action = ControlAction::None;
     std::array<int, 3> textHeights{};  // action buttons: the caption's height when normal, hovered, clicked
     bool startsGroup = false;  // windowed: the first of a radio group, or a control of its own in Tab
@@ -54,14 +54,14 @@ inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
     {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true},
     {"Notebook2", ControlKind::PageContainer, "Page1", 144, 232, 224, 118, "", 3, ControlAction::None, {}, true},
     {"Page_instalar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 0, ControlAction::Install, {25, 23, 20}},
+    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 1, ControlAction::Install, {25, 23, 20}},
     {"Page_actualizar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 0, ControlAction::Update, {25, 23, 20}},
-    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 0, ControlAction::Install, {21, 19, 17}},
-    {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 0, ControlAction::OpenSocialPage},
-    {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 0, ControlAction::OpenProductPage},
+    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 1, ControlAction::Update, {25, 23, 20}},
+    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 2, ControlAction::Install, {21, 19, 17}},
+    {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 7, ControlAction::OpenSocialPage},
+    {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 6, ControlAction::OpenProductPage},
     {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true},
-    {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 0, ControlAction::OpenHomePage},
+    {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 5, ControlAction::OpenHomePage},
 }};
 
 const FormDescription& Form1Description();

@@ -128,6 +128,8 @@ void MainWindow::CreateControls() {
                 break;
         }
         if (d.startsGroup) style |= WS_GROUP;
+        // A drawn control in Tab is a stop of its own: the arrows stay in the radio group.
+        if (IsDrawn(d.kind) && d.tabOrder > 0) style |= WS_TABSTOP | WS_GROUP;
         int id = ControlId(controls_.size());
         control->window = ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height,
                                             parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -139,18 +141,18 @@ void MainWindow::CreateControls() {
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
     }
 
-    // Later drawn controls lie on top of earlier ones, and windowed controls above all
-    // drawn ones, in their tab order (the first in Tab is the topmost).
+    // Later drawn controls lie on top of earlier ones, and the controls in Tab above all
+    // others, in their tab order: the dialog manager tabs from the topmost down.
     for (auto& control : controls_)
-        if (IsDrawn(control->kind()))
+        if (IsDrawn(control->kind()) && control->description->tabOrder == 0)
             ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    std::vector<ControlState*> windowed;
+    std::vector<ControlState*> inTab;
     for (auto& control : controls_)
-        if (control->description->tabOrder > 0) windowed.push_back(control.get());
-    std::sort(windowed.begin(), windowed.end(), [](const ControlState* a, const ControlState* b) {
+        if (control->description->tabOrder > 0) inTab.push_back(control.get());
+    std::sort(inTab.begin(), inTab.end(), [](const ControlState* a, const ControlState* b) {
         return a->description->tabOrder > b->description->tabOrder;
     });
-    for (ControlState* control : windowed)
+    for (ControlState* control : inTab)
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     ShowState();
@@ -206,9 +208,14 @@ HWND MainWindow::Control(ControlName name) const {
 
 void MainWindow::DisableButtons() {
     state_.buttonsDisabled = true;
+    // The focus goes on to the scope first: a disabled button would keep it, and the
+    // keyboard would be left with nothing to start from.
+    HWND focus = ::GetFocus();
+    for (const auto& control : controls_)
+        if (control->kind() == ControlKind::ActionButton && control->window == focus) ::SetFocus(CheckedScopeButton());
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
-            control->hover = control->pressed = false;
+            control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
         }
@@ -275,9 +282,21 @@ void MainWindow::ShowAsMainWindow() {
     int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     int y = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Focus cues: unless the system shows them always, hidden until the first key press.
+    // The standard controls learn it from the system's state of the window; the drawn
+    // ones from focusCues_, as that state is not kept everywhere (Wine keeps none).
+    BOOL cuesAlwaysOn = FALSE;
+    ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlwaysOn, 0);
+    focusCues_ = cuesAlwaysOn;
+    if (!cuesAlwaysOn)
+        ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
-    ::SetFocus(SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual"));
+    ::SetFocus(CheckedScopeButton());
+}
+
+HWND MainWindow::CheckedScopeButton() const {
+    return SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual");
 }
 
 InstallScope MainWindow::SelectedScope() const { return state_.scope; }
@@ -290,30 +309,29 @@ void MainWindow::SelectScope(InstallScope scope) {
     ::SendMessageW(Control("RadioButton_actual"), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);
 }
 
-void MainWindow::Click(const ControlState& control) {
-    switch (control.description->action) {
-        case ControlAction::Install:
-            if (onInstall) onInstall();
-            break;
-        case ControlAction::Update:
-            if (onUpdate) onUpdate();
-            break;
+std::string_view window_parts::PageAddress(ControlAction action) {
+    switch (action) {
         case ControlAction::OpenSocialPage:
-            if (onOpenPage) onOpenPage(InstallLayout::SocialPage);
-            break;
+            return InstallLayout::SocialPage;
         case ControlAction::OpenProductPage:
-            if (onOpenPage) onOpenPage(InstallLayout::ProductPage);
-            break;
+            return InstallLayout::ProductPage;
         case ControlAction::OpenHomePage:
-            if (onOpenPage) onOpenPage(InstallLayout::HomePage);
-            break;
-        case ControlAction::None:
-            break;
+            return InstallLayout::HomePage;
+        default:
+            return {};
     }
 }
 
-
-
+void MainWindow::Click(const ControlState& control) {
+    ControlAction action = control.description->action;
+    if (action == ControlAction::Install) {
+        if (onInstall) onInstall();
+    } else if (action == ControlAction::Update) {
+        if (onUpdate) onUpdate();
+    } else if (std::string_view address = PageAddress(action); !address.empty()) {
+        if (onOpenPage) onOpenPage(address);
+    }
+}
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
@@ -321,6 +339,12 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         // The close box: the window is hidden, not destroyed, and the application ends.
         self->app_.Guard([&] { self->Close(); });
         return 0;
+    }
+    if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS) &&
+        !self->focusCues_) {
+        // A key was pressed: from now on the focus shows.
+        self->focusCues_ = true;
+        if (HWND focus = ::GetFocus(); focus && ::IsChild(window, focus)) ::InvalidateRect(focus, nullptr, FALSE);
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }

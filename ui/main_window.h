@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/install_environment.h"
+#include "accessibility.h"
 #include "action_button.h"
 #include "form_description.h"
 #include "pictures.h"
@@ -71,8 +72,11 @@ private:
     void OnCommand(int id, int code);
     ControlState* FindParent(std::string_view name) const;  // as the description names it
     ControlState* Find(ControlName name) const;
+    HWND CheckedScopeButton() const;
 
     HFONT CaptionFont(int height);
+    bool HasFocusCue(const ControlState& control) const;
+    AccessibleFacts AccessibleFactsOf(const ControlState& control) const;
 
     // The one state of the window: the effects of start-up and the procedures write it,
     // whether or not the controls exist yet, and the controls show it. The user's choice
@@ -94,6 +98,7 @@ private:
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueGdiObject>> captionFonts_;  // by character height
     bool isMainWindow_ = false;
+    bool focusCues_ = false;  // the focused control shows it
 };
 
 }  // namespace kolvara

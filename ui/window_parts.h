@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "form_description.h"
 #include "main_window.h"
@@ -25,7 +26,8 @@ struct MainWindow::ControlState {
     RECT rect{};  // in the parent's client coordinates
     std::wstring text;
     bool hover = false;
-    bool pressed = false;
+    bool pressed = false;  // by the mouse
+    bool keyHeld = false;  // Space is down on it
     Picture picture;
     // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
     mutable std::array<UniqueGdiObject, 4> faces;
@@ -40,6 +42,8 @@ inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
 inline constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 inline constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
 inline constexpr int kLinkTextHeight = 13;
+// Posted to a drawn control to press it, by an accessibility client's default action.
+inline constexpr UINT kPressMessage = WM_APP + 1;
 
 // The object a window was created for, kept in its user data from WM_NCCREATE on.
 template <typename T>
@@ -50,6 +54,9 @@ T* FromWindow(HWND window, UINT message, LPARAM lParam) {
     }
     return reinterpret_cast<T*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
+
+// The web page a control opens, or nothing.
+std::string_view PageAddress(ControlAction action);
 
 // ClearType for the action buttons' captions only; every other text follows the
 // system's font smoothing, as every other program's does.

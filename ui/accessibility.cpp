@@ -1,0 +1,202 @@
+#include "accessibility.h"
+
+#include <oleacc.h>
+
+#include <atomic>
+#include <utility>
+
+#include "system/system_library.h"
+#include "system/win_handles.h"
+
+namespace kolvara {
+namespace {
+
+// oleacc is not a library Windows guarantees to find first, and it is needed only
+// when a client asks: loaded from the system folder then.
+struct AccessibilityLibrary {
+    decltype(&::CreateStdAccessibleObject) createStandard =
+        SystemFunction<decltype(&::CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject");
+    decltype(&::LresultFromObject) resultFromObject =
+        SystemFunction<decltype(&::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+    decltype(&::SysAllocString) allocString =
+        SystemFunction<decltype(&::SysAllocString)>(L"oleaut32.dll", "SysAllocString");
+
+    bool complete() const { return createStandard && resultFromObject && allocString; }
+};
+
+const AccessibilityLibrary& Library() {
+    static const AccessibilityLibrary library;
+    return library;
+}
+
+bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+HRESULT ReturnText(const std::wstring& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (text.empty()) return S_FALSE;
+    *out = Library().allocString(text.c_str());
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The control's client object. Everything the system knows of the window is asked of
+// the system's own object; a client may keep this one after the window is gone, so it
+// holds copies, never the control.
+class AccessibleControl final : public IAccessible, public IOleWindow {
+public:
+    AccessibleControl(HWND window, ComPtr<IAccessible> standard, AccessibleFacts facts, UINT pressMessage)
+        : window_(window), standard_(std::move(standard)), facts_(std::move(facts)), pressMessage_(pressMessage) {}
+    AccessibleControl(const AccessibleControl&) = delete;
+    AccessibleControl& operator=(const AccessibleControl&) = delete;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IAccessible)) {
+            *out = static_cast<IAccessible*>(this);
+        } else if (iid == IID_IOleWindow) {
+            *out = static_cast<IOleWindow*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IDispatch: clients call the methods themselves.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // IAccessible: what the control stands for.
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        return IsSelf(child) ? ReturnText(facts_.name, name) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return IsSelf(child) ? ReturnText(facts_.value, value) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (!role) return E_POINTER;
+        if (!IsSelf(child)) return E_INVALIDARG;
+        role->vt = VT_I4;
+        role->lVal = facts_.role;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (!state) return E_POINTER;
+        if (!IsSelf(child)) return E_INVALIDARG;
+        HRESULT result = standard_->get_accState(child, state);
+        if (FAILED(result) || state->vt != VT_I4) {
+            state->vt = VT_I4;
+            state->lVal = 0;
+        }
+        if (!::IsWindow(window_)) return result;
+        if (::IsWindowEnabled(window_))
+            state->lVal |= STATE_SYSTEM_FOCUSABLE;
+        else
+            state->lVal = (state->lVal | STATE_SYSTEM_UNAVAILABLE) & ~(STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+        if (::GetFocus() == window_) state->lVal |= STATE_SYSTEM_FOCUSED;
+        if (facts_.role == ROLE_SYSTEM_LINK) state->lVal |= STATE_SYSTEM_LINKED;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        return IsSelf(child) ? ReturnText(facts_.defaultAction, action) : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        if (!IsSelf(child)) return E_INVALIDARG;
+        // Posted: the click runs from the control's own queue, not inside the client's call.
+        if (!::IsWindow(window_) || !::IsWindowEnabled(window_)) return E_FAIL;
+        return ::PostMessageW(window_, pressMessage_, 0, 0) ? S_OK : E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+    // IAccessible: what the system knows of the window.
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;  // a drawn control has no parts of its own
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** child) override {
+        if (child) *child = nullptr;
+        return E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        return standard_->get_accDescription(child, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
+        return standard_->get_accHelp(child, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+        return standard_->get_accHelpTopic(file, child, topic);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* text) override {
+        return standard_->get_accKeyboardShortcut(child, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override { return standard_->get_accFocus(focus); }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        return standard_->get_accSelection(selection);
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+        return standard_->accSelect(flags, child);
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+        return standard_->accLocation(left, top, width, height, child);
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+        return standard_->accNavigate(direction, start, end);
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* child) override {
+        return standard_->accHitTest(x, y, child);
+    }
+
+    // IOleWindow: how clients find the window of an object.
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        if (!window) return E_POINTER;
+        *window = window_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+private:
+    ~AccessibleControl() = default;
+
+    std::atomic<ULONG> references_{1};
+    HWND window_;
+    ComPtr<IAccessible> standard_;
+    AccessibleFacts facts_;
+    UINT pressMessage_;
+};
+
+}  // namespace
+
+LRESULT AnswerAccessibilityRequest(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts,
+                                   UINT pressMessage) {
+    if (static_cast<LONG>(lParam) != OBJID_CLIENT) return 0;
+    const AccessibilityLibrary& library = Library();
+    if (!library.complete()) return 0;
+    ComPtr<IAccessible> standard;
+    if (FAILED(library.createStandard(control, OBJID_CLIENT, __uuidof(IAccessible), standard.put())) || !standard)
+        return 0;
+    auto* object = new AccessibleControl(control, std::move(standard), facts, pressMessage);
+    LRESULT result = library.resultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
+    object->Release();  // the result holds its own reference
+    return result > 0 ? result : 0;
+}
+
+}  // namespace kolvara

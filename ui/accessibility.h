@@ -1,0 +1,28 @@
+#pragma once
+// What the drawn controls tell accessibility clients (screen readers, and the UI
+// Automation proxies that read Active Accessibility). A drawn control is a plain window
+// to the system, which would report it as a "client" with no name; each one answers
+// for itself instead.
+
+#include <windows.h>
+
+#include <string>
+
+namespace kolvara {
+
+struct AccessibleFacts {
+    LONG role;                  // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK
+    std::wstring name;          // what a screen reader says
+    std::wstring value;         // a link's address; empty for none
+    std::wstring defaultAction;
+};
+
+// The answer to WM_GETOBJECT for a drawn control. The system's own object for the
+// window supplies its place, state, focus and parent; facts supplies the rest. The
+// default action posts pressMessage to the control, which then does what a click does.
+// 0 (the system answers as for any window) when the request is not for the control's
+// client object or the accessibility library cannot be had.
+LRESULT AnswerAccessibilityRequest(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts,
+                                   UINT pressMessage);
+
+}  // namespace kolvara
