@@ -651,6 +651,63 @@ TEST_F(EndToEnd, AFolderLinkThreeLevelsDownStopsOnlyTheRemoval) {
     EXPECT_TRUE(outside.Intact());
 }
 
+// ---- Faults: nothing lost --------------------------------------------------------------
+
+TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    FileHolder holder(kProgramFiles[2]);  // a program outside the stop list
+    Outcome outcome = Run(L"-u");
+    holder.Release();
+    EXPECT_EQ(outcome.exitCode, 1u);
+    // The system's word for a file in use, not the "access denied" of the one-step replace.
+    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
+    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
+    EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
+    EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
+    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
+    std::string folder = Unix("C:\\Zentrovia\\Kolvara");
+    RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null; true");
+    RunUnix("mountpoint -q '" + folder + "' && touch '" + folder + "/.small-disk'; true");
+    if (!Exists("C:\\Zentrovia\\Kolvara\\.small-disk"))
+        GTEST_SKIP() << "mounting a small disk is not allowed on this machine";
+    MakeEarlierInstall();
+    // Fill what is left of the disk.
+    RunUnix("dd if=/dev/zero of='" + folder + "/relleno' bs=4096 2>/dev/null; true");
+    std::vector<std::string> before = ProductFolderEntries();
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt.rfind(L"Stream write error.", 0), 0u) << WideToUtf8(outcome.prompt);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+TEST_F(EndToEnd, AReadOnlyFileInTheOldTreeDoesNotStopTheInstall) {
+    MakeEarlierInstall();
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\leeme.txt", {std::byte{4}});
+    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_READONLY);
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_TRUE(Exists("C:\\Zentrovia\\Kolvara\\leeme.txt"));
+    ::SetFileAttributesW(L"C:\\Zentrovia\\Kolvara\\leeme.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(EndToEnd, ALinkInTheOldTreeNeverLetsTheInstallReachOutside) {
+    MakeEarlierInstall();
+    std::string outside = FreshFolder("outside");
+    WriteFileBytes(outside + "\\guardar.txt", {std::byte{5}});
+    RunUnix("ln -s '" + Unix(outside) + "' '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ListFolder(outside), std::vector<std::string>{"guardar.txt"}) << "everything outside is untouched";
+    RunUnix("rm -f '" + Unix("C:\\Zentrovia\\Kolvara\\enlace") + "'");
+}
+
 // ---- A run killed while it writes -----------------------------------------------------
 
 // Temporary files of the installer's own naming beside a target, as a killed run leaves them.
