@@ -2,11 +2,17 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "ascii_fold.h"
+#include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -15,20 +21,53 @@ namespace {
 
 static_assert(sizeof(PROCESSENTRY32W) == 556, "the UTF-16 process record of a 32-bit process");
 
-// Walks every entry of a fresh snapshot but the installer's own; an unobtainable
-// snapshot visits none.
+using QuerySystemInformation = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+
+// The system's process list in one call: the list a snapshot is made from, without
+// the snapshot's own section, which costs several times as much under Wine. False when
+// it cannot be had, and the snapshot is taken instead.
+template <typename Visit>
+bool ForEachProcessInTheSystemList(Visit visit) {
+    static const auto query = SystemFunction<QuerySystemInformation>(L"ntdll.dll", "NtQuerySystemInformation");
+    if (!query) return false;
+    std::vector<std::byte> list(256 * 1024);
+    for (;;) {
+        ULONG needed = 0;
+        NTSTATUS status = query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
+        if (status == kInfoLengthMismatch && list.size() < (64u << 20)) {
+            list.resize(std::max<size_t>(needed, list.size()) * 2);  // processes may start meanwhile
+            continue;
+        }
+        if (status < 0) return false;
+        break;
+    }
+    for (size_t at = 0;;) {
+        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > list.size()) return true;
+        SYSTEM_PROCESS_INFORMATION record;
+        std::memcpy(&record, list.data() + at, sizeof(record));
+        auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(record.UniqueProcessId));
+        visit(id, std::wstring_view(record.ImageName.Buffer ? record.ImageName.Buffer : L"",
+                                    record.ImageName.Length / sizeof(wchar_t)));
+        if (record.NextEntryOffset == 0) return true;
+        at += record.NextEntryOffset;
+    }
+}
+
+// Walks every process the system reports but the installer's own, with its image
+// name as reported; when no list can be had, it visits none.
 template <typename Visit>
 void ForEachOtherProcess(Visit visit) {
     const DWORD self = ::GetCurrentProcessId();
+    auto others = [&](DWORD id, std::wstring_view name) {
+        if (id != self) visit(id, name);
+    };
+    if (ForEachProcessInTheSystemList(others)) return;
     UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
-        if (entry.th32ProcessID != self) visit(entry);
-}
-
-std::wstring_view ReportedName(const PROCESSENTRY32W& entry) {
-    return {entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH)};
+        others(entry.th32ProcessID, {entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH)});
 }
 
 }  // namespace
@@ -42,18 +81,18 @@ bool ImageNameMatches(std::wstring_view reportedName, std::wstring_view imageNam
 bool IsProcessRunning(std::string_view imageName) {
     std::wstring wanted = Utf8ToWide(imageName);
     bool running = false;
-    ForEachOtherProcess([&](const PROCESSENTRY32W& entry) {
-        if (ImageNameMatches(ReportedName(entry), wanted)) running = true;
+    ForEachOtherProcess([&](DWORD, std::wstring_view name) {
+        if (ImageNameMatches(name, wanted)) running = true;
     });
     return running;
 }
 
 void KillProcessesByName(std::string_view imageName) {
     std::wstring wanted = Utf8ToWide(imageName);
-    ForEachOtherProcess([&](const PROCESSENTRY32W& entry) {
-        if (!ImageNameMatches(ReportedName(entry), wanted)) return;
+    ForEachOtherProcess([&](DWORD id, std::wstring_view name) {
+        if (!ImageNameMatches(name, wanted)) return;
         // A process of another user or one that has ended is passed over.
-        UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
         if (process) ::TerminateProcess(process.get(), 0);
     });
 }

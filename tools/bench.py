@@ -225,8 +225,8 @@ def render(r, real, nsis_off, payload_total):
         "fewest calls (the product's programs stopped from one process snapshot, each file written, "
         "flushed and put in place in one step, the two shortcuts in the single-threaded COM apartment, "
         "the page, the product), with no window and none of the installer's checks (the folders held "
-        "against links, the probe of each target, the leftovers of a killed run). The installer takes a "
-        "fresh snapshot for each of the four names, as its stop phase asks. NSIS flushes nothing, so its "
+        "against links, the probe of each target, the leftovers of a killed run). The installer reads the "
+        "system's process list afresh for each of the four names, as its stop phase asks. NSIS flushes nothing, so its "
         "row carries the flush's cost too.\n")
     return head + "\n".join(lines) + "\n" + notes
 
