@@ -222,12 +222,12 @@ def render(r, real, nsis_off, payload_total):
             f"each ratio is the median of the ratios within a round.\n\n")
     notes = (
         "\nReading the `-u` rows: the floor is a program of our own that does the same durable job in the "
-        "fewest calls (the product's programs stopped from one process snapshot, each file written, "
-        "flushed and put in place in one step, the two shortcuts in the single-threaded COM apartment, "
-        "the page, the product), with no window and none of the installer's checks (the folders held "
-        "against links, the probe of each target, the leftovers of a killed run). The installer reads the "
-        "system's process list afresh for each of the four names, as its stop phase asks. NSIS flushes nothing, so its "
-        "row carries the flush's cost too.\n")
+        "fewest calls (the product's programs stopped from one reading of the process list, each file "
+        "written, flushed and put in place in one step, the two shortcuts in the single-threaded COM "
+        "apartment, the page, the product), with no window and none of the installer's checks (the "
+        "folders held against links, the probe of each target, the leftovers of a killed run). The "
+        "installer reads the process list afresh for each of the four names, as its stop phase asks. "
+        "NSIS flushes nothing, so its row carries the flush's cost too.\n")
     return head + "\n".join(lines) + "\n" + notes
 
 

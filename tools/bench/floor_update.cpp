@@ -1,15 +1,16 @@
 // The floor for make bench: the same durable -u job as the installer in the fewest
 // calls, with nothing checked that the job does not need. The product's running
-// programs stopped from one process snapshot; the four program files from its
-// resources, each with one write, one flush and the one-step replace; the two desktop
-// shortcuts in the single-threaded COM apartment; the home page; the product.
+// programs stopped from one reading of the system's process list; the four program
+// files from its resources, each with one write, one flush and the one-step replace;
+// the two desktop shortcuts in the single-threaded COM apartment; the home page; the
+// product.
 // With "--no-flush" it skips the flush, which shows what the flush costs.
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <string>
@@ -17,19 +18,25 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const bool flush = !std::strstr(commandLine, "--no-flush");
     if (FAILED(::CoInitialize(nullptr))) return 3;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        for (const wchar_t* name : {L"kolvara.exe", L"refresher.exe", L"unsetup.exe", L"hushbox.exe"}) {
-            if (_wcsicmp(entry.szExeFile, name) != 0) continue;
-            if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+    // The process list in one call, as the installer reads it.
+    auto query = reinterpret_cast<NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG)>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    static char list[1 << 20];
+    if (!query || query(SystemProcessInformation, list, sizeof(list), nullptr) < 0) return 5;
+    for (size_t at = 0;;) {
+        auto* record = reinterpret_cast<SYSTEM_PROCESS_INFORMATION*>(list + at);
+        std::wstring name(record->ImageName.Buffer ? record->ImageName.Buffer : L"", record->ImageName.Length / 2);
+        for (const wchar_t* wanted : {L"kolvara.exe", L"refresher.exe", L"unsetup.exe", L"hushbox.exe"}) {
+            if (_wcsicmp(name.c_str(), wanted) != 0) continue;
+            auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(record->UniqueProcessId));
+            if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
                 ::TerminateProcess(process, 0);
                 ::CloseHandle(process);
             }
         }
+        if (!record->NextEntryOffset) break;
+        at += record->NextEntryOffset;
     }
-    ::CloseHandle(snapshot);
     const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
     const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
                                 L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
