@@ -167,8 +167,7 @@ protected:
         // An unattended run ends by itself, or shows its error prompt first.
         for (int i = 0; i < 1200 && outcome.exitCode == STILL_ACTIVE; ++i) {
             if (HWND prompt = installer.WaitForWindow(L"#32770", 0)) {
-                for (const std::wstring& text : ChildTexts(prompt))
-                    if (text.size() > outcome.prompt.size()) outcome.prompt = text;
+                outcome.prompt = PromptText(prompt);
                 PressButton(prompt, IDOK);
             }
             outcome.exitCode = installer.WaitForExit(50);
@@ -186,10 +185,6 @@ protected:
     }
 };
 
-// The whole text of the error prompt for an error message.
-std::wstring Prompt(const std::wstring& message) {
-    return message + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
-}
 
 const std::vector<std::string> kHomePageOnce = {"https://www.zentrovia.com/"};
 const std::vector<std::string> kProductOnce = {"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""};
@@ -263,7 +258,7 @@ TEST_F(EndToEnd, UpdateStopsTheRunningProgramsAndLeavesEverythingElse) {
 TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
     EXPECT_FALSE(Exists("C:\\Zentrovia")) << "nothing is written";
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
 }
@@ -360,7 +355,7 @@ TEST_P(XpPrompt, HasExactlyOkAndAbortAndEachDoesWhatItSays) {
     ASSERT_NE(prompt, nullptr);
     HWND text = ::GetDlgItem(prompt, kErrorPromptTextId);
     ASSERT_NE(text, nullptr) << "not the installer's own prompt";
-    EXPECT_EQ(WindowText(text), Prompt(message));
+    EXPECT_EQ(WindowText(text), ErrorPrompt(message));
     EXPECT_EQ(ButtonTexts(prompt), (std::vector<std::wstring>{L"OK", L"Abort"}));
     EXPECT_EQ(::GetWindowLongW(prompt, GWL_STYLE) & WS_SYSMENU, 0) << "no close box";
     PressButton(prompt, c.pressed);
@@ -416,7 +411,7 @@ TEST_F(EndToEnd, AMissingUserRunKeyStopsTheInstallAfterTheShortcuts) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kRunKey);
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Failed to set data for value \"kolvara\".", 0), 0u) << WideToUtf8(outcome.prompt);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Failed to set data for value \"kolvara\"."));
     ExpectShortcutsIn(DesktopFolder());
     EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "no page is opened";
     EXPECT_EQ(ProductStarts(0), std::vector<std::string>{}) << "the product is not started";
@@ -586,7 +581,7 @@ void MakeFolderLink(const std::string& link, const std::string& target) {
 }
 
 const std::wstring kProductThroughLink =
-    Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": The file cannot be accessed.");
+    ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": The file cannot be accessed.");
 
 TEST_F(EndToEnd, AProductFolderThatIsALinkIsNeverEmptiedNorWrittenThrough) {
     OutsideFolder outside("outside-product");
@@ -612,10 +607,7 @@ TEST_F(EndToEnd, ANewInstallFromTheWindowOverAProductFolderLinkKeepsTheOutsideFi
     Click(FindControl(form, "BCButton3"));  // "Instalaci\u00F3n nueva"
     HWND prompt = installer.WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt";
-    std::wstring text;
-    for (const std::wstring& t : ChildTexts(prompt))
-        if (t.size() > text.size()) text = t;
-    EXPECT_EQ(text, kProductThroughLink);
+    EXPECT_EQ(PromptText(prompt), kProductThroughLink);
     PressButton(prompt, IDOK);
     ::Sleep(500);
     EXPECT_EQ(installer.WaitForExit(0), STILL_ACTIVE) << "OK goes back to the window";
@@ -632,7 +624,7 @@ TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
     Outcome outcome = Run(L"-s");
     EXPECT_TRUE(outside.Intact()) << "hushbox.exe must not land outside";
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
                                      L"cannot be accessed."));
     EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1, 2}));
 }
@@ -661,7 +653,7 @@ TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
     holder.Release();
     EXPECT_EQ(outcome.exitCode, 1u);
     // The system's word for a file in use, not the "access denied" of the one-step replace.
-    EXPECT_EQ(outcome.prompt, Prompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
     EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
     EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
     EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
@@ -680,7 +672,7 @@ TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
     std::vector<std::string> before = ProductFolderEntries();
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt.rfind(L"Stream write error.", 0), 0u) << WideToUtf8(outcome.prompt);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Stream write error."));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
 }

@@ -167,6 +167,17 @@ std::vector<std::wstring> ButtonTexts(HWND dialog) {
     return texts;
 }
 
+std::wstring PromptText(HWND prompt) {
+    std::wstring longest;
+    for (const std::wstring& text : ChildTexts(prompt))
+        if (text.size() > longest.size()) longest = text;
+    return longest;
+}
+
+std::wstring ErrorPrompt(const std::wstring& message) {
+    return message + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
+}
+
 bool ChildTextContains(HWND window, const std::wstring& part) {
     for (const std::wstring& text : ChildTexts(window))
         if (text.find(part) != std::wstring::npos) return true;

@@ -48,6 +48,10 @@ std::wstring WindowText(HWND window);
 // The texts of every child window, in the order the system lists them.
 std::vector<std::wstring> ChildTexts(HWND window);
 bool ChildTextContains(HWND window, const std::wstring& part);
+// What an error prompt says: the longest of its texts.
+std::wstring PromptText(HWND prompt);
+// The whole text the installer's error prompt shows for an error message.
+std::wstring ErrorPrompt(const std::wstring& message);
 // The captions of a dialog's buttons, in the order the system lists them.
 std::vector<std::wstring> ButtonTexts(HWND dialog);
 // Presses a dialog's button by its id, as a click would.

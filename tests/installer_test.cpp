@@ -68,9 +68,8 @@ TEST_P(UnattendedFailure, ShowsThePromptThenExitsWithOne) {
     ChildProcess installer(g_installer, L"-u");
     HWND prompt = installer.WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt appeared";
-    EXPECT_TRUE(ChildTextContains(prompt, L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": "))
-        << "prompt texts: " << ::testing::PrintToString(ChildTexts(prompt));
-    EXPECT_TRUE(ChildTextContains(prompt, L"Press OK to ignore and risk data corruption."));
+    EXPECT_EQ(PromptText(prompt),
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
     EXPECT_EQ(installer.WaitForWindow(L"TForm1", 0), nullptr) << "the window must stay hidden";
 
     PressButton(prompt, GetParam().button);

@@ -23,6 +23,7 @@
 #include "machine.h"
 #include "test_files.h"
 #include "ui/action_button.h"
+#include "ui/form_description.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 
@@ -286,10 +287,10 @@ HWND Focused(HWND form, const char* name) {
     return WaitForFocus(form, control) ? control : KeyboardFocus(form);
 }
 
+// The description's name of a window of the form, for readable failures.
 std::string NameOf(HWND form, HWND window) {
-    for (const char* name : {"RadioButton_all", "RadioButton_actual", "BCButton1", "BCButton2", "BCButton3", "Label6",
-                             "Label7", "Label8", "Image1", "Image2", "Notebook2", "ProgressBar1"})
-        if (FindControl(form, name) == window) return name;
+    for (const ControlDescription& control : kForm1Controls)
+        if (std::string name(control.name); FindControl(form, name.c_str()) == window) return name;
     return window ? "another window" : "no window";
 }
 
@@ -659,8 +660,8 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
     Click(FindControl(form, "BCButton2"));
     HWND prompt = installer_->WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt";
-    EXPECT_TRUE(ChildTextContains(prompt, L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": "))
-        << ::testing::PrintToString(ChildTexts(prompt));
+    EXPECT_EQ(PromptText(prompt),
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found."));
     PressButton(prompt, IDOK);  // back to the window
 
     for (const char* name : {"BCButton1", "BCButton2", "BCButton3"})

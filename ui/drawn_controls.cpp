@@ -113,6 +113,17 @@ HFONT MainWindow::CaptionFont(int height) {
     return static_cast<HFONT>(captionFonts_.back().second.get());
 }
 
+namespace {
+
+// Whether the pointer of a mouse message lies on a control that takes up rect.
+bool PointerInside(const RECT& rect, LPARAM lParam) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT inside{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    return ::PtInRect(&inside, at);
+}
+
+}  // namespace
+
 LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState* control = FromWindow<ControlState>(window, message, lParam);
     if (!control) return ::DefWindowProcW(window, message, wParam, lParam);
@@ -153,9 +164,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             if (control.pressed) {
                 // Held down: the pressed look only while the pointer is over it, as on
                 // every Windows button; the mouse is captured, so this comes from outside too.
-                POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-                RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-                bool over = ::PtInRect(&inside, at);
+                bool over = PointerInside(control.rect, lParam);
                 if (over != control.hover) {
                     control.hover = over;
                     ::InvalidateRect(control.window, nullptr, FALSE);
@@ -185,9 +194,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             control.pressed = false;
             ::ReleaseCapture();
             ::InvalidateRect(control.window, nullptr, FALSE);
-            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            RECT inside{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
-            if (::PtInRect(&inside, at)) Click(control);
+            if (PointerInside(control.rect, lParam)) Click(control);
             return 0;
         }
         case WM_GETDLGCODE: {

@@ -208,13 +208,11 @@ HWND MainWindow::Control(ControlName name) const {
 
 void MainWindow::DisableButtons() {
     state_.buttonsDisabled = true;
-    // The focus goes on to the scope first: a disabled button would keep it, and the
-    // keyboard would be left with nothing to start from.
-    HWND focus = ::GetFocus();
-    for (const auto& control : controls_)
-        if (control->kind() == ControlKind::ActionButton && control->window == focus) ::SetFocus(CheckedScopeButton());
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
+            // The focus goes on to the scope first: a disabled button would keep it, and
+            // the keyboard would be left with nothing to start from.
+            if (control->window == ::GetFocus()) ::SetFocus(CheckedScopeButton());
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
