@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,22 +11,68 @@
 #include "system/folders.h"
 #include "system/resources.h"
 #include "system/text.h"
+#include "system/waiting.h"
 #include "system/win_handles.h"
 
 namespace kolvara {
 namespace {
 
-// The new file beside the target; deleted unless it has replaced the target.
+// Virus scanners open each new program file as soon as it is closed, and backup and
+// indexing tools open old ones, for a second or more, sharing read and write but not
+// delete. The probe of the target, the replace and the removal of the temporary file
+// then fail for that moment; each is tried again after short, growing pauses, for at
+// most kBound milliseconds a file in all. A program that keeps the file open still
+// gets its error, after the bound.
+class Patience {
+public:
+    explicit Patience(const std::function<void(std::uint32_t)>& pause) : pause_(pause) {}
+
+    // Pauses and says yes while error may pass by itself and the bound is not reached.
+    bool Again(DWORD error, const std::wstring& path) {
+        bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                       (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!passing) return false;
+        std::uint32_t now = SystemTickCount();
+        if (!waiting_) start_ = now, waiting_ = true;
+        std::uint32_t spent = now - start_;
+        if (spent >= kBound) return false;
+        std::uint32_t pause = std::min(next_, kBound - spent);
+        next_ = std::min(next_ * 2, kLongestPause);
+        if (pause_)
+            pause_(pause);
+        else
+            ::Sleep(pause);
+        return true;
+    }
+
+    static constexpr std::uint32_t kBound = 5000;
+
+private:
+    static constexpr std::uint32_t kLongestPause = 500;
+    const std::function<void(std::uint32_t)>& pause_;
+    bool waiting_ = false;
+    std::uint32_t start_ = 0;
+    std::uint32_t next_ = 20;
+};
+
+// The new file beside the target, removed unless it has replaced the target.
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (!path_.empty()) ::DeleteFileW(path_.c_str());
+        if (!path_.empty()) ::DeleteFileW(path_.c_str());  // an error on the way: one try
     }
     const std::wstring& path() const { return path_; }
     void Kept() { path_.clear(); }
+    // After a failure, once whoever holds it lets go, within the bound; what is still
+    // held then is a leftover for the next run's cleanup.
+    void Remove(Patience& patience) {
+        while (!::DeleteFileW(path_.c_str()) && patience.Again(::GetLastError(), path_)) {
+        }
+        path_.clear();
+    }
 
 private:
     std::wstring path_;
@@ -88,19 +137,19 @@ void RemoveLeftoverTemporaryFiles(const std::wstring& target) {
 }
 
 // A new file beside the target, open for reading and writing and shared with nobody.
-// When every name is taken, path is the last one tried and the file is empty.
-UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, bool& namesTaken) {
+// When none can be made, error is the creation's own code; when every name is taken,
+// path is the last one tried.
+UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, DWORD& error, bool& namesTaken) {
     namesTaken = false;
     for (unsigned count = 0; count < kTemporaryNames; ++count) {
         path = TemporaryName(target, ::GetCurrentProcessId(), count);
         UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return file;
-        DWORD code = ::GetLastError();
-        bool taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
-                     (code == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        error = ::GetLastError();
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                     (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
         if (!taken) return file;
-        ::SetLastError(code);
     }
     namesTaken = true;
     return {};
@@ -109,12 +158,26 @@ UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, b
 // The replace below fails with "access denied" on a file that a running program or
 // another process holds. The system's word for the real cause comes from opening the
 // target for writing, shared with nobody, as a direct write would; it is left as it is.
-void ProbeTarget(const std::wstring& target, std::string_view targetPath) {
-    UniqueFile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (probe) return;
-    DWORD code = ::GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND) RaiseCreateError(targetPath, code);
+void ProbeTarget(const std::wstring& target, std::string_view targetPath, Patience& patience) {
+    for (;;) {
+        UniqueFile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (probe) return;
+        DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) return;
+        if (!patience.Again(code, target)) RaiseCreateError(targetPath, code);
+    }
+}
+
+// One step: the target holds either its old bytes or all the new ones. The system's
+// code when it fails.
+DWORD ReplaceTarget(const std::wstring& temporary, const std::wstring& target, Patience& patience) {
+    for (;;) {
+        if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ERROR_SUCCESS;
+        DWORD code = ::GetLastError();
+        if (!patience.Again(code, target)) return code;
+    }
 }
 
 // One request for everything not yet written, repeated only after a short write.
@@ -139,36 +202,43 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
     }
 }
 
-void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath) {
+void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
+                    const WriteOptions& options) {
     const PayloadRecord* payload = registry.FindPayload(resourceName);
     if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(resourceName) + "\" not found");
 
     std::wstring target = Utf8ToWide(targetPath);
-    // The folders on the way are held until the file is in place: a program file is
-    // never written through a link to another place, nor into a folder swapped for one.
-    HeldFolders way = HoldFolderChain(target.substr(0, target.find_last_of(L'\\')));
-    if (way.state == HeldFolders::State::Link) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
-    // A missing folder is left to the creation below, which names it as the system does.
-    ProbeTarget(target, targetPath);
-    if (way.state == HeldFolders::State::Real) RemoveLeftoverTemporaryFiles(target);
-    std::wstring temporaryPath;
-    bool namesTaken = false;
-    UniqueFile file = CreateTemporaryFile(target, temporaryPath, namesTaken);
-    if (!file) {
-        DWORD code = ::GetLastError();
-        // Every name in use: the error names what is in the way, not the target.
-        if (namesTaken) RaiseCreateError(WideToUtf8(temporaryPath), code);
-        RaiseCreateError(targetPath, code);
+    Patience patience(options.pause);
+    // Where links are refused, the folders on the way are held until the file is in
+    // place: a program file is never written through a link to another place, nor into
+    // a folder swapped for one.
+    HeldFolders way;
+    if (options.links == Links::Refuse) {
+        way = HoldFolderChain(target.substr(0, target.find_last_of(L'\\')));
+        if (way.state == HeldFolders::State::Link) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
     }
+    // A missing folder is left to the creation below, which names it as the system does.
+    ProbeTarget(target, targetPath, patience);
+    if (options.links == Links::Follow || way.state == HeldFolders::State::Real) RemoveLeftoverTemporaryFiles(target);
+    std::wstring temporaryPath;
+    DWORD createError = ERROR_SUCCESS;
+    bool namesTaken = false;
+    UniqueFile file = CreateTemporaryFile(target, temporaryPath, createError, namesTaken);
+    // Every name in use: the error names what is in the way, not the target.
+    if (!file) RaiseCreateError(namesTaken ? WideToUtf8(temporaryPath) : std::string(targetPath), createError);
     TemporaryFile temporary(temporaryPath);
     // On disk before the name points at it: after a power cut the target holds either
     // its old bytes or the new ones, never a file of zeros.
     bool written = WriteAll(file.get(), payload->Value) && ::FlushFileBuffers(file.get());
     file.reset();  // closed before it is deleted or moved
-    if (!written) throw StreamWriteError("Stream write error");
-    // One step: the target holds either its old bytes or all the new ones.
-    if (!::MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        RaiseCreateError(targetPath, ::GetLastError());
+    if (!written) {
+        temporary.Remove(patience);
+        throw StreamWriteError("Stream write error");
+    }
+    if (DWORD code = ReplaceTarget(temporary.path(), target, patience); code != ERROR_SUCCESS) {
+        temporary.Remove(patience);
+        RaiseCreateError(targetPath, code);
+    }
     temporary.Kept();
 }
 

@@ -2,10 +2,14 @@
 // The process-wide list of the program files the installer carries, by name.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/folders.h"
 
 namespace kolvara {
 
@@ -41,9 +45,18 @@ PayloadRegistry& Payloads();
 // in that order; a name without a resource is left out.
 void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names);
 
+struct WriteOptions {
+    Links links = Links::Refuse;
+    // How a pause between two tries on a file held for a moment is spent (the window
+    // keeps being served); empty: a plain sleep.
+    std::function<void(std::uint32_t milliseconds)> pause;
+};
+
 // Writes the payload to targetPath in one step: the bytes go to a new file beside the
 // target, which replaces the target only once all of them are written, so a failure
-// leaves the old file as it was. Raises ResourceNotFoundError, FileCreateError or StreamWriteError.
-void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath);
+// leaves the old file as it was. A file that another process holds for a moment is
+// waited for, within a bound. Raises ResourceNotFoundError, FileCreateError or StreamWriteError.
+void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
+                    const WriteOptions& options = {});
 
 }  // namespace kolvara

@@ -99,7 +99,8 @@ bool RemoveLink(const std::wstring& path) {
     return link && HandleNamesAnotherPlace(link.get()) && MarkForDeletion(link.get());
 }
 
-// folder has no trailing backslash and was read as a real folder by its parent's search.
+// folder is in the long form, has no trailing backslash and was read as a real folder
+// by its parent's search.
 bool DeleteTree(const std::wstring& folder) {
     {
         // Held while its entries go, so that it cannot be swapped for a link meanwhile.
@@ -107,8 +108,9 @@ bool DeleteTree(const std::wstring& folder) {
         UniqueFile held = OpenFolder(folder);
         if (!held || HandleNamesAnotherPlace(held.get())) return false;
         WIN32_FIND_DATAW entry{};
-        // FindExInfoStandard: Windows before 7 refuses the basic level.
-        UniqueFind search(::FindFirstFileExW((folder + L"\\*.*").c_str(), FindExInfoStandard, &entry,
+        // FindExInfoStandard: Windows before 7 refuses the basic level. "*": in the long
+        // form "*.*" would be taken as it stands and miss names without a dot.
+        UniqueFind search(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &entry,
                                              FindExSearchNameMatch, nullptr, 0));
         for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
             std::wstring_view name = entry.cFileName;
@@ -148,6 +150,14 @@ size_t RootLength(const std::wstring& path) {
     return 0;
 }
 
+// The form Windows takes as it stands: no limit of 260 characters, and a name that
+// ends in a dot or a space (tools outside Win32 make them) is not trimmed away.
+std::wstring LongForm(const std::wstring& full) {
+    if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 }  // namespace
 
 bool FolderExists(std::string_view path) {
@@ -164,8 +174,9 @@ bool FolderExists(std::string_view path) {
     return search && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateFolder(std::string_view path) {
+bool CreateFolder(std::string_view path, Links links) {
     std::wstring folder = FullPath(Utf8ToWide(path));
+    if (links == Links::Follow) return ::CreateDirectoryW(folder.c_str(), nullptr);
     size_t cut = folder.find_last_of(L'\\');
     // Never inside a link to another place, where the folder would appear; held until
     // it is made, so that the parent cannot become one meanwhile.
@@ -178,9 +189,13 @@ bool CreateFolder(std::string_view path) {
 }
 
 bool DeleteFileNobodyHolds(const std::wstring& path) {
-    UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
+    // A file with another name elsewhere is not only ours: its attributes belong to
+    // every name, and clearing read-only here would clear it there too.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1) return false;
     if (SetInfoFunction setInfo = SetInfoByHandle()) {
         FILE_BASIC_INFO basic{};  // zero times: left as they are
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
@@ -226,11 +241,13 @@ bool DeleteFolderTree(std::string_view path) {
         way = HoldFolderChain(parent);
         if (way.state != HeldFolders::State::Real) return false;
     }
+    // Every call of the removal itself names its entry in the long form.
+    std::wstring tree = LongForm(folder);
     WIN32_FIND_DATAW entry{};
-    if (!ReadEntry(folder, entry)) return false;
-    if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0)) return RemoveLink(folder);
+    if (!ReadEntry(tree, entry)) return false;
+    if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0)) return RemoveLink(tree);
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    return DeleteTree(folder);
+    return DeleteTree(tree);
 }
 
 }  // namespace kolvara

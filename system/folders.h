@@ -9,22 +9,32 @@
 
 namespace kolvara {
 
+// Whether folders are made and files written through a link to another folder. A
+// process that is not elevated may: whoever made the link had the same rights, and a
+// product folder moved to another disk and linked back must still be updated. An
+// elevated one refuses, as a link planted by a user without rights would turn its
+// writes into writes of that user's choosing.
+enum class Links { Refuse, Follow };
+
 // Yes for an existing folder; a link to a folder counts when its target is a folder.
 bool FolderExists(std::string_view path);
 
-// Creates one level; an existing folder, a missing parent or a parent reached through
-// a link to another place gives no.
-bool CreateFolder(std::string_view path);
+// Creates one level; an existing folder, a missing parent or, with Links::Refuse, a
+// parent reached through a link to another place gives no.
+bool CreateFolder(std::string_view path, Links links = Links::Refuse);
 
 // Depth first, stopping at the first entry that cannot be deleted; a read-only file
 // stops it. Never through a link (a symbolic link, junction or mount point), whether
 // it is the folder itself, a folder on the way to it or an entry below: such a link
 // is removed as a link where the system allows it, and otherwise stops the deletion
-// like any other refusal. Nothing outside the tree is ever reached.
+// like any other refusal. Nothing outside the tree is ever reached. Every entry is
+// named in the long form, so that paths over 260 characters and names that end in a
+// dot or a space are reached too.
 bool DeleteFolderTree(std::string_view path);
 
 // Deletes a file that no other process holds open (it is opened shared with nobody
-// first), read-only or not. No when it is held, missing or refused.
+// first), read-only or not. No when it is held, missing or refused, and when it has
+// more than one name (a hard link): that file is not only the caller's.
 bool DeleteFileNobodyHolds(const std::wstring& path);
 
 // The folders from below the drive's root down to and including a folder, each held

@@ -186,14 +186,22 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
         std::vector<std::byte> bytes = BytesOf("new unsetup, longer than the old one");
         PayloadRegistry registry;
         AddOnePiece(registry, "unsetup", bytes);
+        std::uint32_t paused = 0;
+        WriteOptions options{Links::Refuse, [&](std::uint32_t ms) {
+                                 paused += ms;
+                                 ::Sleep(ms);
+                             }};
         try {
-            ExtractPayload(registry, "unsetup", Target(c.target));
+            ExtractPayload(registry, "unsetup", Target(c.target), options);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const FileCreateError& error) {
             EXPECT_EQ(error.what(), "Unable to create file \"" + Target(c.target) + "\": " +
                                         SystemErrorText(ERROR_SHARING_VIOLATION))
                 << c.what;
         }
+        // Tried again, as for a scanner, but never past the bound.
+        EXPECT_GT(paused, 0u) << c.what;
+        EXPECT_LE(paused, 5000u) << c.what;
         holder.reset();
         EXPECT_EQ(ReadFileBytes(Target(c.target)), old) << c.what;
         std::vector<std::string> expected = {c.target};
@@ -201,6 +209,74 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderEntries(), expected) << c.what << ": no temporary file is left";
     }
+}
+
+// A virus scanner or a backup tool holds the old file for a moment (sharing read and
+// write, not delete), or another program lets go of it soon: the write waits for it,
+// serving the caller's pauses, and then replaces it.
+TEST_F(Extraction, AnOldFileHeldForAMomentIsReplacedOnceItIsLetGo) {
+    struct Case {
+        const char* what;
+        testing::Hold hold;
+    };
+    for (const Case& c : {Case{"a scanner", testing::kScannerHold}, Case{"a program", testing::Hold{0, 1500}}}) {
+        SetUp();
+        WriteFileBytes(Target("kolvara.exe"), BytesOf("old kolvara"));
+        std::vector<std::byte> bytes = BytesOf("new kolvara");
+        PayloadRegistry registry;
+        AddOnePiece(registry, "kolvara", bytes);
+        testing::FileHolder holder(Target("kolvara.exe"), "", c.hold);
+        int pauses = 0;
+        WriteOptions options{Links::Refuse, [&](std::uint32_t ms) {
+                                 ++pauses;
+                                 ::Sleep(ms);
+                             }};
+        EXPECT_NO_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe"), options)) << c.what;
+        EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes) << c.what;
+        EXPECT_GT(pauses, 0) << c.what << ": the waits go through the caller";
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"}) << c.what << ": no temporary file is left";
+    }
+}
+
+// A scanner opens each new program file the moment its writer closes it, before the
+// replace: the replace waits until the scanner lets go.
+TEST_F(Extraction, ANewFileThatAScannerCatchesAsItIsClosedStillReplacesTheTarget) {
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    wchar_t temporary[64];
+    ::wsprintfW(temporary, L"kolvara.exe.%lx-0.nuevo", ::GetCurrentProcessId());
+    bool caught = false;
+    // The scanner wins the race nearly every time; a few tries make sure it did once.
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+        WriteFileBytes(Target("kolvara.exe"), BytesOf("old kolvara"));
+        testing::Scanner scanner(Target(WideToUtf8(temporary).c_str()), testing::kScannerHold.forMs);
+        ASSERT_NO_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe")));
+        caught = scanner.Caught(1000);
+        EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"}) << "no temporary file is left";
+    }
+    EXPECT_TRUE(caught) << "the scanner never caught a new file, so nothing was shown";
+}
+
+// A leftover's name may be a second name of somebody else's file: its attributes are
+// that file's too, and nothing of it is touched.
+TEST_F(Extraction, ALeftoverNameThatIsAHardLinkToAnotherFileIsLeftAlone) {
+    std::string outside = testing::FreshFolder("hard-link-outside") + "\\solo-lectura.txt";
+    std::vector<std::byte> kept = BytesOf("somebody else's file");
+    WriteFileBytes(outside, kept);
+    ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(outside).c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string leftover = Target("kolvara.exe.fffffff0-0.nuevo");  // no process has that id
+    ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(leftover).c_str(), Utf8ToWide(outside).c_str(), nullptr));
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    ExtractPayload(registry, "kolvara", Target("kolvara.exe"));
+    EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
+    EXPECT_TRUE(::GetFileAttributesW(Utf8ToWide(outside).c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadFileBytes(outside), kept);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"kolvara.exe", "kolvara.exe.fffffff0-0.nuevo"}));
+    ::SetFileAttributesW(Utf8ToWide(outside).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // What a run killed in the middle of its writes leaves: its temporary files. Only the

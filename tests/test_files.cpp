@@ -76,18 +76,32 @@ void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes
 
 std::string SmallDiskFolder() { return "C:\\kolvara-small-disk"; }
 
-FileHolder::FileHolder(const std::string& path, const std::string& runAs) {
-    // One event per holder: a second holder must not take the first one's as its own.
-    static unsigned holders = 0;
-    std::wstring event = L"kolvara-holder-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(holders++);
-    UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+namespace {
+
+std::wstring SelfPath() {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return self;
+}
+
+std::wstring NewEventName() {
+    // One event per helper: a second one must not take the first one's as its own.
+    static unsigned helpers = 0;
+    return L"kolvara-helper-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(helpers++);
+}
+
+}  // namespace
+
+FileHolder::FileHolder(const std::string& path, const std::string& runAs, Hold hold) {
+    std::wstring event = NewEventName();
+    UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, event.c_str()));
+    std::wstring self = SelfPath();
     if (!runAs.empty()) {
-        if (!::CopyFileW(self, Utf8ToWide(runAs).c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
-        ::lstrcpynW(self, Utf8ToWide(runAs).c_str(), MAX_PATH);
+        self = Utf8ToWide(runAs);
+        if (!::CopyFileW(SelfPath().c_str(), self.c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
     }
-    process_.emplace(self, L"--hold \"" + Utf8ToWide(path) + L"\" " + event);
+    process_.emplace(self, L"--hold \"" + Utf8ToWide(path) + L"\" " + event + L" " + std::to_wstring(hold.share) +
+                               L" " + std::to_wstring(hold.forMs));
     HANDLE both[] = {ready.get(), process_->handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
         process_.reset();
@@ -95,14 +109,40 @@ FileHolder::FileHolder(const std::string& path, const std::string& runAs) {
     }
 }
 
+Scanner::Scanner(const std::string& path, DWORD holdMs) : Scanner(path, holdMs, NewEventName()) {}
+
+Scanner::Scanner(const std::string& path, DWORD holdMs, const std::wstring& event)
+    : ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
+      process_(SelfPath(), L"--scan \"" + Utf8ToWide(path) + L"\" " + std::to_wstring(holdMs) + L" " + event) {
+    HANDLE both[] = {ready_.get(), process_.handle()};
+    if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0)
+        throw std::runtime_error("the scanner did not start");
+}
+
+bool Scanner::Caught(DWORD timeoutMs) const { return process_.WaitForExit(timeoutMs) == 0; }
+
 int HoldFileIfAsked(int argc, char** argv) {
-    if (argc < 4 || std::string(argv[1]) != "--hold") return -1;
-    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    if (argc == 5 && std::string(argv[1]) == "--scan") {
+        std::wstring path = Utf8ToWide(argv[2]);
+        ::SetEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[4]).c_str()));
+        for (;;) {  // as tight as a scanner's hook on the close
+            HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            ::Sleep(std::stoul(argv[3]));
+            ::CloseHandle(file);
+            return 0;
+        }
+    }
+    if (argc < 6 || std::string(argv[1]) != "--hold") return -1;
+    DWORD share = std::stoul(argv[4]), forMs = std::stoul(argv[5]);
+    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str());
     ::SetEvent(ready);
-    ::Sleep(INFINITE);
+    ::Sleep(forMs);
+    ::CloseHandle(file);
     return 0;
 }
 

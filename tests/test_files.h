@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer_driver.h"
+#include "system/win_handles.h"
 
 namespace kolvara::testing {
 
@@ -25,11 +26,19 @@ void WriteFileBytes(const std::string& path, const std::vector<std::byte>& bytes
 // Where the suite's small disk is mounted, when the machine allows mounting.
 std::string SmallDiskFolder();
 
-// Another process that holds a file open with share mode 0 until released. Given a
-// program path, the holder is this test program copied there: a running program.
+// How a holder holds its file: with that share mode, until released or for forMs.
+struct Hold {
+    DWORD share = 0;
+    DWORD forMs = INFINITE;
+};
+// As a virus scanner opens a new program file, or a backup tool an old one.
+constexpr Hold kScannerHold{FILE_SHARE_READ | FILE_SHARE_WRITE, 1500};
+
+// Another process that holds a file open (share mode 0 unless told) until released.
+// Given a program path, the holder is this test program copied there: a running program.
 class FileHolder {
 public:
-    explicit FileHolder(const std::string& path, const std::string& runAs = "");
+    explicit FileHolder(const std::string& path, const std::string& runAs = "", Hold hold = {});
     ~FileHolder() { Release(); }
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
@@ -40,8 +49,22 @@ private:
     std::optional<ChildProcess> process_;
 };
 
-// The holder's side, in the same test program: returns the exit code when this
-// process was started to hold a file, -1 otherwise.
+// Another process that waits for a file to appear and, the moment it can open it as a
+// scanner does (while its writer still has it open it cannot), holds it for holdMs.
+class Scanner {
+public:
+    Scanner(const std::string& path, DWORD holdMs);
+    // Whether it caught the file, once it has let go; false when it never could.
+    bool Caught(DWORD timeoutMs = 10000) const;
+
+private:
+    Scanner(const std::string& path, DWORD holdMs, const std::wstring& event);
+    UniqueHandle ready_;
+    ChildProcess process_;
+};
+
+// The side of a holder or a scanner, in the same test program: returns the exit code
+// when this process was started as one, -1 otherwise.
 int HoldFileIfAsked(int argc, char** argv);
 
 }  // namespace kolvara::testing
