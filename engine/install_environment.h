@@ -3,6 +3,7 @@
 // the procedures against the real system; tests put a recording environment here.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
 
     // Window effects.
     virtual void DisableButtons() = 0;
+    // Only where the work went to the copy for all users and that copy did not install.
+    virtual void EnableButtons() = 0;
     virtual void SetBusy(bool on) = 0;
     virtual void CloseMainWindow() = 0;
 
@@ -57,8 +60,11 @@ public:
 
     // Elevation.
     virtual bool IsProcessElevated() = 0;
-    virtual void RunElevated(WindowHandle owner, std::string_view programPath,
-                             std::string_view parameters) = 0;
+    // Starts the program through the elevation verb and waits for it to end, serving
+    // the window meanwhile: its exit code, or none when it could not be started (the
+    // user declined or could not give consent, or the start failed).
+    virtual std::optional<int> RunElevated(WindowHandle owner, std::string_view programPath,
+                                           std::string_view parameters) = 0;
 
     // The main window as start-up and the procedures see it.
     virtual InstallScope SelectedScope() = 0;

@@ -37,7 +37,12 @@ void RemoveUserSettings(InstallEnvironment& env) {
     env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
-void InstallProduct(InstallEnvironment& env) {
+void OpenPageAndProduct(InstallEnvironment& env) {
+    env.OpenWebPage(InstallLayout::HomePage);
+    env.LaunchProduct();
+}
+
+void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     env.DisableButtons();
     env.SetBusy(true);
     StopRunningPrograms(env);
@@ -52,8 +57,7 @@ void InstallProduct(InstallEnvironment& env) {
     CreateShortcuts(env);
     // Read now, not at the start: the user may change the scope while a wait serves the window.
     env.RegisterAutostart(env.SelectedScope());
-    env.OpenWebPage(InstallLayout::HomePage);
-    env.LaunchProduct();
+    if (end == InstallEnd::OpenPageAndProduct) OpenPageAndProduct(env);
     env.CloseMainWindow();
 }
 
@@ -64,8 +68,7 @@ void UpdateProduct(InstallEnvironment& env) {
     WriteProgramFiles(env);
     env.SetBusy(false);
     CreateShortcuts(env);
-    env.OpenWebPage(InstallLayout::HomePage);
-    env.LaunchProduct();
+    OpenPageAndProduct(env);
     env.CloseMainWindow();
 }
 

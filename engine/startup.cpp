@@ -51,12 +51,19 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                     env.ShowMessage(InstallLayout::ElevationRefused);
                     return {StartupEnd::ExitProcess, 1};
                 }
-                env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
-                                InstallLayout::RelaunchParameters);
-                return {StartupEnd::ExitProcess, 0};
+                // A caller, a deployment script say, learns what the copy did.
+                std::optional<int> copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
+                                                          InstallLayout::RelaunchParameters);
+                if (!copy) {
+                    env.ShowMessage(InstallLayout::ElevationRefused);
+                    return {StartupEnd::ExitProcess, 1};
+                }
+                if (*copy == 0) OpenPageAndProduct(env);
+                return {StartupEnd::ExitProcess, *copy};
             }
             env.SelectScope(InstallScope::AllUsers);
-            InstallProduct(env);
+            InstallProduct(env, HasArgument(args, InstallLayout::RelaunchMarker) ? InstallEnd::LeaveToFirstProcess
+                                                                                 : InstallEnd::OpenPageAndProduct);
             outcome.end = StartupEnd::EndApplication;
         }
     }

@@ -5,12 +5,12 @@
 
 namespace kolvara {
 
-enum class AfterClick { Continue, EndProcess };
-
-// "Instalar" and "Instalación nueva": for all users the work goes to an elevated copy
-// and this process must end at once with exit code 0; for the current user the fresh
+// "Instalar" and "Instalación nueva". For all users the work goes to an elevated copy
+// while the window waits, busy; once the copy has installed, this process opens the
+// page, starts the product and closes the window. A copy that could not be started or
+// did not install gives the window back as it was. For the current user the fresh
 // install runs here. Errors pass to the caller.
-AfterClick InstallButtonClick(InstallEnvironment& env);
+void InstallButtonClick(InstallEnvironment& env);
 
 // "Actualizar": the update runs here whatever scope is selected.
 void UpdateButtonClick(InstallEnvironment& env);

@@ -21,6 +21,7 @@ void RegisterInstallerPayloads() {
 }
 
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
+void DesktopEnvironment::EnableButtons() { form_.EnableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
 void DesktopEnvironment::CloseMainWindow() { form_.Close(); }
 void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(form_.handle()); }
@@ -28,10 +29,13 @@ void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMe
 bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvara::IsProcessRunning(name); }
 void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::KillProcessesByName(name); }
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
-bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path); }
+bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path, links_); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
 void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
-    kolvara::ExtractPayload(Payloads(), name, target);
+    WriteOptions options{links_, [this](std::uint32_t ms) {
+                             kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), form_.handle());
+                         }};
+    kolvara::ExtractPayload(Payloads(), name, target, options);
 }
 void DesktopEnvironment::DeleteUserSettings() {
     DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
@@ -53,8 +57,11 @@ bool DesktopEnvironment::IsProcessElevated() {
     if (answer.error != ERROR_SUCCESS) ShowMessage(SystemErrorText(answer.error));
     return answer.elevated;
 }
-void DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
-    kolvara::RunElevated(static_cast<HWND>(owner), path, params);
+std::optional<int> DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path,
+                                                   std::string_view params) {
+    UniqueHandle copy = StartElevated(static_cast<HWND>(owner), path, params);
+    if (!copy) return std::nullopt;
+    return static_cast<int>(WaitForProcess(copy.get(), form_.handle()));
 }
 InstallScope DesktopEnvironment::SelectedScope() { return form_.SelectedScope(); }
 void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(scope); }

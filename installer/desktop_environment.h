@@ -2,6 +2,7 @@
 // The installer's InstallEnvironment: the real system and the real window.
 
 #include "engine/install_environment.h"
+#include "system/folders.h"
 #include "ui/main_window.h"
 
 namespace kolvara {
@@ -11,9 +12,11 @@ void RegisterInstallerPayloads();
 
 class DesktopEnvironment final : public InstallEnvironment {
 public:
-    explicit DesktopEnvironment(MainWindow& form) : form_(form) {}
+    // links: whether folders are made and program files written through links.
+    DesktopEnvironment(MainWindow& form, Links links) : form_(form), links_(links) {}
 
     void DisableButtons() override;
+    void EnableButtons() override;
     void SetBusy(bool on) override;
     void CloseMainWindow() override;
     void ProcessPendingMessages() override;
@@ -30,7 +33,8 @@ public:
     bool OpenWebPage(std::string_view address) override;
     void LaunchProduct() override;
     bool IsProcessElevated() override;
-    void RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) override;
+    std::optional<int> RunElevated(WindowHandle owner, std::string_view programPath,
+                                   std::string_view parameters) override;
     InstallScope SelectedScope() override;
     void SelectScope(InstallScope scope) override;
     void HideProgressBar() override;
@@ -44,6 +48,7 @@ public:
 
 private:
     kolvara::MainWindow& form_;
+    Links links_;
 };
 
 }  // namespace kolvara

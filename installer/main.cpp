@@ -10,6 +10,7 @@
 #include "engine/startup.h"
 #include "engine/window_handlers.h"
 #include "payloads/payload_registry.h"
+#include "system/elevation.h"
 #include "system/system_library.h"
 #include "system/text.h"
 #include "system/win_handles.h"
@@ -36,14 +37,17 @@ std::vector<std::string> CommandLineArguments() {
 int RunInstaller() {
     // The payloads are entered before COM, the application object and any window.
     RegisterInstallerPayloads();
+    // Links on the way to the tree are followed only where it is known that this process
+    // has no more rights than whoever could have made them.
+    ElevationAnswer elevation = QueryElevation();
+    if (elevation.elevated) GuardAgainstUserLinks();
+    Links links = elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
-    DesktopEnvironment env(form);
+    DesktopEnvironment env(form, links);
 
-    form.onInstall = [&] {
-        if (InstallButtonClick(env) == AfterClick::EndProcess) ::ExitProcess(0);
-    };
+    form.onInstall = [&] { InstallButtonClick(env); };
     form.onUpdate = [&] { UpdateButtonClick(env); };
     form.onOpenPage = [&](std::string_view address) { env.OpenWebPage(address); };
 

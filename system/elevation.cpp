@@ -25,19 +25,33 @@ ElevationAnswer QueryElevation() {
     return {elevation != 0, ERROR_SUCCESS};
 }
 
-void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters) {
+UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters) {
     std::wstring file = Utf8ToWide(programPath);
     std::wstring params = Utf8ToWide(parameters);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
     info.hwnd = owner;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();  // separate from the parameters: a path with spaces needs no quotes
     info.lpParameters = params.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW"))
-        shellExecuteEx(&info);
+    auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    // A declined consent prompt fails with ERROR_CANCELLED; every failure means the same
+    // here: no copy runs. A program file always gives a process, or the call failed.
+    if (!shellExecuteEx || !shellExecuteEx(&info)) return {};
+    return UniqueHandle(info.hProcess);
+}
+
+void GuardAgainstUserLinks() {
+    // Windows 10 22H2 and 11 know this policy; earlier versions refuse it, and Windows
+    // before 8 lacks the call. Either way the installer goes on with its own guard.
+    constexpr int kRedirectionTrustPolicy = 16;  // ProcessRedirectionTrustPolicy
+    constexpr DWORD kEnforceRedirectionTrust = 1;
+    using SetPolicyFunction = BOOL(WINAPI*)(int, PVOID, SIZE_T);
+    auto setPolicy = SystemFunction<SetPolicyFunction>(L"kernel32.dll", "SetProcessMitigationPolicy");
+    DWORD flags = kEnforceRedirectionTrust;
+    if (setPolicy) setPolicy(kRedirectionTrustPolicy, &flags, sizeof(flags));
 }
 
 std::string OwnProgramPath() {

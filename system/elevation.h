@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "win_handles.h"
+
 namespace kolvara {
 
 // Whether the installer's token is elevated. When it cannot be read, elevated is false
@@ -16,8 +18,14 @@ struct ElevationAnswer {
 };
 ElevationAnswer QueryElevation();
 
-// Returns once the shell is done, whether or not the program started. Both texts are UTF-8.
-void RunElevated(HWND owner, std::string_view programPath, std::string_view parameters);
+// Starts the program through the elevation verb and returns once the shell is done:
+// the new process, or nothing when it could not be started (consent declined or not
+// possible, or any other failure). Both texts are UTF-8.
+UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters);
+
+// For an elevated process: the system itself then ignores the links (junctions, mount
+// points) that users without rights made, where it offers that (Windows 10 22H2, 11).
+void GuardAgainstUserLinks();
 
 // The full path of the running executable as the system reports it, read in UTF-16
 // and given as UTF-8: an ANSI path could name a different program.

@@ -60,6 +60,19 @@ void ProcessPendingMessages(HWND navigation) {
     if (std::optional<int> quit = ServeQueue(navigation)) ::PostQuitMessage(*quit);
 }
 
+DWORD WaitForProcess(HANDLE process, HWND navigation) {
+    std::optional<int> quit;
+    for (;;) {
+        if (std::optional<int> code = ServeQueue(navigation)) quit = code;
+        DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
+    }
+    if (quit) ::PostQuitMessage(*quit);
+    DWORD code = 1;  // a process whose code cannot be read did not report success
+    if (!::GetExitCodeProcess(process, &code)) code = 1;
+    return code;
+}
+
 void WaitWithMessages(std::int32_t milliseconds, HWND navigation, TickCounter ticks) {
     const std::uint32_t start = ticks();
     // A quit is kept aside until the wait is over: waiting in the queue, it would wake

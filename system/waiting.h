@@ -23,6 +23,11 @@ void DeliverMessage(MSG& message, HWND navigation);
 // Serves every message already waiting, once; WM_QUIT is posted again for the loop.
 void ProcessPendingMessages(HWND navigation = nullptr);
 
+// Until the process has ended, serving the queue all the while as WaitWithMessages
+// does; its exit code, or 1 when that cannot be read. No time limit: the process is
+// the installer's own copy, which may wait for its user to read its error prompt.
+DWORD WaitForProcess(HANDLE process, HWND navigation = nullptr);
+
 // Serves the queue at least once, then until the time has passed. Between passes it
 // sleeps until a message arrives or the time is up, so a wait costs no processor. A
 // WM_QUIT that comes during the wait is posted again when the wait is over. The

@@ -147,7 +147,9 @@ protected:
             ::Sleep(50);
         RunUnix("mountpoint -q '" + Unix("C:\\Zentrovia\\Kolvara") + "' && umount '" + Unix("C:\\Zentrovia\\Kolvara") +
                 "'; true");
-        RunUnix("find '" + Unix("C:\\Zentrovia") + "' -type l -delete 2>/dev/null; true");
+        // Links, and names that a plain Win32 path cannot reach (a trailing dot or space):
+        // rm removes a link itself and never follows it.
+        RunUnix("rm -rf '" + Unix("C:\\Zentrovia") + "'");
         ResetInstallation();
         SetDesktopFolder(L"%USERPROFILE%\\Desktop");
         for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(DesktopFolder() + name).c_str());
@@ -273,25 +275,49 @@ TEST_F(EndToEnd, AllUsersInAnElevatedProcessInstallsInPlace) {
     EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)") << "the per-user value goes";
 }
 
-TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnce) {
-    Outcome first = Run(L"-all", Rights::Limited);
-    EXPECT_EQ(first.exitCode, 0u) << "the first copy ends at once";
-    EXPECT_EQ(first.prompt, L"");
-    // Under Wine the copy started for elevation is limited too: it says so and stops.
-    HWND refusal = FindDialogHolding(L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador",
-                                     20000);
-    ASSERT_NE(refusal, nullptr) << "the relaunched copy showed no message";
+// "-all" from a limited process. Under Wine the copy it starts is limited too: the copy
+// shows its refusal, read and closed here, and ends; the first process waits for it all
+// the while, then ends with the copy's code.
+struct Relaunch {
+    std::wstring refusal;    // the copy's message
+    std::wstring copyImage;  // the program the copy runs
+    bool firstWaited = false;
+    DWORD copyCode = STILL_ACTIVE, firstCode = STILL_ACTIVE;
+};
+
+Relaunch RelaunchFromALimitedProcess(const std::wstring& program) {
+    ChildProcess first(program, L"-all", Rights::Limited);
+    Relaunch relaunch;
+    HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
+    if (!refusal) return relaunch;
+    relaunch.refusal = PromptText(refusal);
     DWORD copyId = 0;
     ::GetWindowThreadProcessId(refusal, &copyId);
     UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    ::QueryFullProcessImageNameW(copy.get(), 0, image, &length);
+    relaunch.copyImage = image;
+    relaunch.firstWaited = copyId != first.id() && first.WaitForExit(0) == STILL_ACTIVE;
     PressButton(refusal, IDOK);
-    ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    ::GetExitCodeProcess(copy.get(), &code);
-    EXPECT_EQ(code, 1u);
+    if (::WaitForSingleObject(copy.get(), 20000) == WAIT_OBJECT_0) ::GetExitCodeProcess(copy.get(), &relaunch.copyCode);
+    relaunch.firstCode = first.WaitForExit();
+    return relaunch;
+}
+
+const wchar_t kElevationRefused[] =
+    L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador. No se ha instalado nada.";
+
+TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnceAndEndsWithTheCopysCode) {
+    Relaunch relaunch = RelaunchFromALimitedProcess(g_installer);
+    ASSERT_EQ(relaunch.refusal, kElevationRefused) << "the relaunched copy showed no message";
+    EXPECT_TRUE(relaunch.firstWaited) << "the first process did not wait for its copy";
+    EXPECT_EQ(relaunch.copyCode, 1u);
+    EXPECT_EQ(relaunch.firstCode, 1u) << "a failure of the copy reported as success";
     ::Sleep(1000);
     EXPECT_FALSE(IsProcessRunning("KolvaraSetup.exe")) << "no further copy is started";
     EXPECT_FALSE(Exists("C:\\Zentrovia"));
+    EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "nothing installed, no page";
 }
 
 // The Windows version Wine reports to the installer ("winxp", "vista"), until the next reset.
@@ -483,21 +509,11 @@ TEST_P(RelaunchFolders, TheRelaunchStartsTheInstallerFromItsOwnFolder) {
         ::CreateDirectoryW(c.decoy.c_str(), nullptr);
         WriteFileBytes(WideToUtf8(c.decoy + L"\\KolvaraSetup.exe"), g_payloads[0]);  // a stand-in that logs its start
     }
-    Outcome first = Run(L"-all", Rights::Limited, installer);
-    EXPECT_EQ(first.exitCode, 0u);
     // Under Wine the relaunched copy is limited too: its refusal shows that it started.
-    HWND refusal =
-        FindDialogHolding(L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador", 20000);
-    ASSERT_NE(refusal, nullptr) << "no copy started from " << WideToUtf8(installer);
-    DWORD copyId = 0;
-    ::GetWindowThreadProcessId(refusal, &copyId);
-    UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
-    wchar_t image[MAX_PATH] = {};
-    DWORD length = MAX_PATH;
-    ::QueryFullProcessImageNameW(copy.get(), 0, image, &length);
-    EXPECT_EQ(std::wstring(image), installer);
-    PressButton(refusal, IDOK);
-    ASSERT_EQ(::WaitForSingleObject(copy.get(), 20000), WAIT_OBJECT_0);
+    Relaunch relaunch = RelaunchFromALimitedProcess(installer);
+    ASSERT_EQ(relaunch.refusal, kElevationRefused) << "no copy started from " << WideToUtf8(installer);
+    EXPECT_EQ(relaunch.copyImage, installer);
+    EXPECT_EQ(relaunch.firstCode, 1u);
     EXPECT_EQ(SettledLines(g_programsLog, 0), std::vector<std::string>{}) << "the look-alike program ran";
     DeleteTree(c.folder);
     if (!c.decoy.empty()) DeleteTree(c.decoy);
@@ -643,6 +659,73 @@ TEST_F(EndToEnd, AFolderLinkThreeLevelsDownStopsOnlyTheRemoval) {
     EXPECT_TRUE(outside.Intact());
 }
 
+// A user frees the system disk: the product folder is moved elsewhere and linked back.
+// Whoever runs without elevation (the update program) writes through the link, as the
+// link's maker could; an elevated run refuses it, as it may have been planted.
+struct MovedFolderCase {
+    const char* name;
+    Rights rights;
+    bool writtenThrough;
+};
+
+class MovedProductFolder : public EndToEnd, public ::testing::WithParamInterface<MovedFolderCase> {};
+
+TEST_P(MovedProductFolder, IsUpdatedThroughItsLinkOnlyWithoutElevation) {
+    const MovedFolderCase& c = GetParam();
+    std::string moved = FreshFolder("moved") + "\\Kolvara";
+    ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(moved).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(moved + "\\Tools").c_str(), nullptr));
+    std::array<std::string, 4> files;
+    for (int i = 0; i < 4; ++i) {
+        files[i] = moved + kProgramFiles[i].substr(std::string("C:\\Zentrovia\\Kolvara").size());
+        WriteFileBytes(files[i], OldBytes(i));
+    }
+    ::CreateDirectoryW(L"C:\\Zentrovia", nullptr);
+    MakeFolderLink("C:\\Zentrovia\\Kolvara", moved);
+
+    Outcome outcome = Run(L"-u", c.rights);
+    if (c.writtenThrough) {
+        EXPECT_EQ(outcome.exitCode, 0u);
+        EXPECT_EQ(outcome.prompt, L"");
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(files[i]), g_payloads[i]) << files[i];
+        EXPECT_EQ(ListFolder(moved), (std::vector<std::string>{"Tools", "kolvara.exe", "refresher.exe", "unsetup.exe"}))
+            << "no temporary file is left";
+        EXPECT_EQ(Pages(1), kHomePageOnce);
+    } else {
+        EXPECT_EQ(outcome.exitCode, 1u);
+        EXPECT_EQ(outcome.prompt, kProductThroughLink);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(files[i]), OldBytes(i)) << files[i] << " was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, MovedProductFolder,
+                         ::testing::Values(MovedFolderCase{"WithoutElevation", Rights::Limited, true},
+                                           MovedFolderCase{"Elevated", Rights::AsCaller, false}),
+                         [](const ::testing::TestParamInfo<MovedFolderCase>& info) { return std::string(info.param.name); });
+
+// Tools outside Win32 make names that end in a dot or a space, and deep trees make paths
+// over 260 characters: a fresh install removes all of the old tree all the same.
+TEST_F(EndToEnd, TheRemovalReachesNamesEndingInADotOrASpaceAndPathsOverTheOldLimit) {
+    MakeEarlierInstall();
+    std::string root = Unix("C:\\Zentrovia\\Kolvara");
+    std::string deep = root;
+    for (int level = 0; level < 5; ++level) deep += "/" + std::string(60, static_cast<char>('a' + level));
+    ASSERT_GT(deep.size() - root.size() + std::string("C:\\Zentrovia\\Kolvara").size(), 260u);
+    RunUnix("touch '" + root + "/punto.' '" + root + "/espacio ' && mkdir -p '" + root + "/carpeta./dentro ' '" +
+            deep + "' && touch '" + root + "/carpeta./dentro /nota.' '" + deep + "/archivo.txt'");
+    ASSERT_EQ(ProductFolderEntries(), (std::vector<std::string>{"Tools", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                                                "carpeta.", "espacio ", "kolvara.exe", "punto.",
+                                                                "refresher.exe", "unsetup.exe"}))
+        << "the old tree was not made";
+    Outcome outcome = Run(L"-s");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_EQ(outcome.prompt, L"");
+    EXPECT_EQ(ProductFolderEntries(), (std::vector<std::string>{"Tools", "kolvara.exe", "refresher.exe", "unsetup.exe"}))
+        << "the old tree was not removed whole";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
 // ---- Faults: nothing lost --------------------------------------------------------------
 
 TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
@@ -658,6 +741,27 @@ TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
     EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
     EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
     EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+    // Once it has let go, the next update goes through and leaves nothing behind.
+    StopStandIns();
+    Outcome next = Run(L"-u");
+    EXPECT_EQ(next.exitCode, 0u) << WideToUtf8(next.prompt);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before);
+}
+
+// A read-only disk refuses the new file with "access denied": the error says that, the
+// creation's own code, and not what a later look at the name found.
+TEST_F(EndToEnd, AReadOnlyDiskRefusesTheNewFileAndTheErrorNamesWhy) {
+    std::string folder = Unix("C:\\Zentrovia\\Kolvara");
+    std::string mounted = "/tmp/kolvara-read-only-" + std::to_string(::GetCurrentProcessId());
+    RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m,ro tmpfs '" + folder + "' 2>/dev/null && touch '" +
+            mounted + "'; true");
+    if (!Exists("Z:" + mounted)) GTEST_SKIP() << "mounting a disk is not allowed on this machine";
+    RunUnix("rm -f '" + mounted + "'");
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": " +
+                                          Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
 }
 
 TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {

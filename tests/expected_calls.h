@@ -38,13 +38,19 @@ inline const Calls kLastPayloads = {"ExtractPayload(unsetup, C:\\Zentrovia\\Kolv
                              "ExtractPayload(hushbox, C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                           "CreateDesktopShortcut(\\Hushbox.lnk)"};
-inline const Calls kFinish = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"};
+inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
+inline const Calls kFinish = Join({kPageAndProduct, {"CloseMainWindow"}});
 
 inline const Calls kAllWrite = Join({kFirstPayload, kSecondPayload, kLastPayloads});
 
 inline Calls Install(const char* autostart) {
     return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,
                  kShortcuts, {autostart}, kFinish});
+}
+// The copy for all users that a first process started: the page and the product are left to that process.
+inline Calls InstallForFirstProcess(const char* autostart) {
+    return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,
+                 kShortcuts, {autostart, "CloseMainWindow"}});
 }
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
 

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include "engine/install_layout.h"
 #include "installer_driver.h"
@@ -94,6 +95,45 @@ LinkFields ReadLink(const std::string& path) {
     link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
     link->GetWorkingDirectory(folder, MAX_PATH);
     return {WideToUtf8(target), WideToUtf8(folder)};
+}
+
+namespace {
+
+template <typename Visit>
+void EachProcess(Visit visit) {
+    UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{sizeof(entry)};
+    for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry))
+        visit(entry);
+}
+
+}  // namespace
+
+std::vector<DWORD> ProcessesNamed(const std::wstring& image) {
+    std::vector<DWORD> found;
+    EachProcess([&](const PROCESSENTRY32W& entry) {
+        if (_wcsicmp(entry.szExeFile, image.c_str()) == 0) found.push_back(entry.th32ProcessID);
+    });
+    return found;
+}
+
+DWORD ParentProcess(DWORD process) {
+    DWORD parent = 0;
+    EachProcess([&](const PROCESSENTRY32W& entry) {
+        if (entry.th32ProcessID == process) parent = entry.th32ParentProcessID;
+    });
+    return parent;
+}
+
+DWORD WaitForChildNamed(DWORD parent, const std::wstring& image, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    do {
+        for (DWORD process : ProcessesNamed(image))
+            if (ParentProcess(process) == parent) return process;
+        ::Sleep(20);
+    } while (::GetTickCount() - start < timeoutMs);
+    return 0;
 }
 
 void StopStandIns() {

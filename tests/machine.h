@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace kolvara::testing {
 
@@ -41,6 +42,13 @@ struct LinkFields {
     std::string target, folder;
 };
 LinkFields ReadLink(const std::string& path);
+
+// The processes of the prefix with that image name, and which process started one (0
+// when it is not listed).
+std::vector<DWORD> ProcessesNamed(const std::wstring& image);
+DWORD ParentProcess(DWORD process);
+// The first process of that image name that parent started, within timeoutMs; 0 otherwise.
+DWORD WaitForChildNamed(DWORD parent, const std::wstring& image, DWORD timeoutMs = 20000);
 
 // Ends every running program of the product's four names and waits until they are gone.
 void StopStandIns();

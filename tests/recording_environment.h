@@ -3,6 +3,7 @@
 // machine described by its public fields.
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ public:
     std::string failingPayload;     // ExtractPayload of this name raises
     bool autostartFails = false;    // RegisterAutostart raises
     PromptChoice promptAnswer = PromptChoice::Ok;
+    std::optional<int> copyExit = 0;  // what the copy started for elevation ends with; none: it never starts
     // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
     int hookWait = 0;
     std::function<void()> duringWait;
@@ -32,6 +34,7 @@ public:
     InstallScope scope = InstallScope::AllUsers;  // the window checks "all users" first
 
     void DisableButtons() override { Record("DisableButtons"); }
+    void EnableButtons() override { Record("EnableButtons"); }
     void SetBusy(bool on) override { Record(on ? "SetBusy(on)" : "SetBusy(off)"); }
     void CloseMainWindow() override { Record("CloseMainWindow"); }
     void ProcessPendingMessages() override { Record("ProcessPendingMessages"); }
@@ -80,9 +83,10 @@ public:
         Record("IsProcessElevated");
         return elevated;
     }
-    void RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
+    std::optional<int> RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
         Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " +
                std::string(path) + ", " + std::string(params) + ")");
+        return copyExit;
     }
     InstallScope SelectedScope() override { return scope; }
     void SelectScope(InstallScope s) override {

@@ -22,6 +22,10 @@ const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"},
                                      Install("RegisterAutostart(AllUsers)")});
 const Calls kSilentUpdate = kUpdate;
 
+const std::string kRelaunch = "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)";
+const std::string kRefused =
+    "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
+
 const StartupOutcome kShow{StartupEnd::ShowWindow, 0};
 const StartupOutcome kEnd{StartupEnd::EndApplication, 0};
 StartupOutcome Exit(int code) { return {StartupEnd::ExitProcess, code}; }
@@ -64,11 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UpdateRunsTheUpdate", {"-u"}, Nothing, Join({kAbsentProduct, kSilentUpdate}), kEnd},
         CommandLineCase{"AllUsersElevatedInstallsInPlace", {"-all"}, Elevated,
                         Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
-        CommandLineCase{"AllUsersNotElevatedRelaunchesWithTheMarker", {"-all"}, Nothing,
-                        Join({kAbsentProduct,
-                              {"IsProcessElevated",
-                               "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)"}}),
-                        Exit(0)},
+        CommandLineCase{"AllUsersNotElevatedRelaunchesWithTheMarkerThenOpensPageAndProduct", {"-all"}, Nothing,
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}, kPageAndProduct}), Exit(0)},
+        CommandLineCase{"AllUsersEndsWithTheCodeOfACopyThatFailed", {"-all"},
+                        [](RecordingEnvironment& e) { e.copyExit = 1; },
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}}), Exit(1)},
+        CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne", {"-all", "-s"},
+                        [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefused}}), Exit(1)},
         CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken", {"-all"},
                         [](RecordingEnvironment& e) { e.version = {5, 1}; },
                         Join({kAbsentProduct, kAllUsersInstall}), kEnd},
@@ -86,13 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UnknownArgumentsAreIgnored", {"--verbose", "-s", "extra"}, Nothing,
                         Join({kAbsentProduct, kSilentInstall}), kEnd},
         CommandLineCase{"MarkedCopyStillNotElevatedDoesNotRelaunch", {"-all", "--copia-elevada"}, Nothing,
-                        Join({kAbsentProduct,
-                              {"IsProcessElevated",
-                               "ShowMessage(La instalación para todos los usuarios necesita derechos de "
-                               "administrador. No se ha instalado nada.)"}}),
-                        Exit(1)},
-        CommandLineCase{"MarkedCopyElevatedInstalls", {"-all", "--copia-elevada"}, Elevated,
-                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefused}}), Exit(1)},
+        CommandLineCase{"MarkedCopyElevatedInstallsAndLeavesPageAndProductToTheFirstProcess",
+                        {"-all", "--copia-elevada"}, Elevated,
+                        Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
+                              InstallForFirstProcess("RegisterAutostart(AllUsers)")}),
+                        kEnd},
         CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
                         [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
                         Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload,

@@ -153,7 +153,13 @@ TEST(Elevation, AChildWithTheLinkedTokenReportsFalseWithoutAMessage) {
     EXPECT_EQ(code, 0u) << "the limited child must report that it is not elevated";
 }
 
-TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
+HANDLE g_copyToEnd = nullptr;
+void CALLBACK EndTheCopy(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    ::TerminateProcess(g_copyToEnd, 7);
+}
+
+TEST(Elevation, TheCopyGetsPathAndParametersUnchangedAndIsWaitedForWhileMessagesAreServed) {
     std::string folder = FreshFolder("elevation") + "\\con espacios";
     ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
     std::string program = folder + "\\Kolvara Setup.exe";
@@ -161,12 +167,27 @@ TEST(Elevation, RunElevatedHandsPathAndParametersOnUnchanged) {
     std::wstring log = Utf8ToWide(folder + "\\started.log");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
 
-    RunElevated(nullptr, program, "-all --copia-elevada");
+    UniqueHandle copy = StartElevated(nullptr, program, "-all --copia-elevada");
+    ASSERT_TRUE(copy) << "no process handle";
     std::string line = WaitForText(log, "--copia-elevada");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
-    KillProcessesByName("Kolvara Setup.exe");
     // The shell quotes the path to make a command line; the parameters come as given.
     EXPECT_NE(line.find(" \"" + program + "\" -all --copia-elevada"), std::string::npos) << line;
+
+    // Only a wait that serves this thread's messages lets the timer end the copy; should
+    // it not, the watchdog ends it with another code.
+    g_copyToEnd = copy.get();
+    ::SetTimer(nullptr, 0, 300, EndTheCopy);
+    std::thread watchdog([&] {
+        if (::WaitForSingleObject(copy.get(), 15000) == WAIT_TIMEOUT) ::TerminateProcess(copy.get(), 99);
+    });
+    EXPECT_EQ(WaitForProcess(copy.get()), 7u);
+    watchdog.join();
+}
+
+TEST(Elevation, ACopyThatCannotStartGivesNoProcess) {
+    std::string folder = FreshFolder("elevation-missing");
+    EXPECT_FALSE(StartElevated(nullptr, folder + "\\falta.exe", "-all --copia-elevada"));
 }
 
 // ---- Shell integration --------------------------------------------------------------

@@ -12,18 +12,45 @@ namespace {
 using testing::RecordingEnvironment;
 using namespace testing::expected;
 
-TEST(InstallButton, ForAllUsersStartsTheElevatedCopyAndEndsThisProcess) {
+const Calls kBusyWhileTheCopyWorks = {"DisableButtons", "SetBusy(on)",
+                                      "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)"};
+
+struct CopyCase {
+    const char* name;
+    std::optional<int> copyExit;
+    Calls after;  // what follows the copy's end
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallForAllUsers : public ::testing::TestWithParam<CopyCase> {};
+
+// The window waits, busy, for the copy; what the user will use then starts from here,
+// with the user's own rights, or the window comes back as it was.
+TEST_P(InstallForAllUsers, WaitsForTheCopyThenFinishesOrComesBack) {
+    const CopyCase& c = GetParam();
     RecordingEnvironment env;
     env.scope = InstallScope::AllUsers;
-    EXPECT_EQ(InstallButtonClick(env), AfterClick::EndProcess);
-    EXPECT_EQ(env.calls,
-              Calls{"RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)"});
+    env.copyExit = c.copyExit;
+    InstallButtonClick(env);
+    EXPECT_EQ(env.calls, Join({kBusyWhileTheCopyWorks, c.after}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallButton, InstallForAllUsers,
+    ::testing::Values(
+        CopyCase{"CopyInstalled", 0, {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"}},
+        CopyCase{"CopyFailedAndSaidSo", 1, {"SetBusy(off)", "EnableButtons"}},
+        CopyCase{"CopyNeverStarted", std::nullopt,
+                 {"SetBusy(off)", "EnableButtons",
+                  "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
+                  "No se ha instalado nada.)"}}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST(InstallButton, ForTheCurrentUserInstallsInThisProcess) {
     RecordingEnvironment env;
     env.scope = InstallScope::CurrentUser;
-    EXPECT_EQ(InstallButtonClick(env), AfterClick::Continue);
+    InstallButtonClick(env);
     EXPECT_EQ(env.calls, Install("RegisterAutostart(CurrentUser)"));
 }
 

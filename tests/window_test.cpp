@@ -207,9 +207,10 @@ protected:
     void SetUp() override { ResetMachine(); }
     void TearDown() override { ResetMachine(); }
 
-    HWND Open(bool productInstalled) {
+    HWND Open(bool productInstalled, ChildProcess::Rights rights = ChildProcess::Rights::AsCaller,
+              const std::wstring& program = g_installer) {
         if (productInstalled) CreateProductFolder();
-        installer_ = std::make_unique<ChildProcess>(g_installer, L"");
+        installer_ = std::make_unique<ChildProcess>(program, L"", rights);
         HWND form = installer_->WaitForWindow(L"TForm1");
         if (!form) ADD_FAILURE() << "no window appeared";
         return form;
@@ -817,23 +818,115 @@ TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
     ::RegCloseKey(run);
 }
 
-TEST_F(Window, InstallForAllUsersLeavesTheWorkToASecondCopy) {
-    HWND form = Open(false);
-    ASSERT_NE(form, nullptr);
-    Click(FindControl(form, "BCButton1"));  // "Todos los usuarios" is checked from the start
-    EXPECT_EQ(installer_->WaitForExit(10000), 0u);
-    // Under Wine the copy started with "-all" runs elevated and installs in place.
-    DWORD start = ::GetTickCount();
-    while (!ProgramFilesWritten() && ::GetTickCount() - start < 30000) ::Sleep(100);
-    while (IsProcessRunning("KolvaraSetup.exe") && ::GetTickCount() - start < 30000) ::Sleep(100);
-    EXPECT_TRUE(ProgramFilesWritten());
-    HKEY run = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
-                              &run), ERROR_SUCCESS);
-    EXPECT_EQ(::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
-        << "the all-users copy writes the machine's Run value";
-    ::RegCloseKey(run);
+bool ShowsBusy(HWND form) {
+    HWND bar = FindControl(form, "ProgressBar1");
+    return ::IsWindowVisible(form) && ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
+           !::IsWindowEnabled(FindControl(form, "BCButton1")) && !::IsWindowEnabled(FindControl(form, "BCButton2")) &&
+           !::IsWindowEnabled(FindControl(form, "BCButton3"));
 }
+
+bool ShowsIdle(HWND form) {
+    return ::IsWindowVisible(form) && !::IsWindowVisible(FindControl(form, "ProgressBar1")) &&
+           ::IsWindowEnabled(FindControl(form, "BCButton1")) && ::IsWindowEnabled(FindControl(form, "BCButton2")) &&
+           ::IsWindowEnabled(FindControl(form, "BCButton3"));
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
+    DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+const wchar_t kElevationRefused[] =
+    L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador. No se ha instalado nada.";
+
+// Under Wine the copy started for all users runs with the caller's token: elevated in a
+// default prefix, where it installs. The page and the product must not run with the
+// copy's rights: they come from this process once the copy has ended.
+TEST_F(Window, InstallForAllUsersWaitsBusyForTheCopyThenOpensThePageAndStartsTheProductItself) {
+    HWND form = Open(true);  // "Instalaci\u00F3n nueva": the old tree's removal gives time to watch
+    ASSERT_NE(form, nullptr);
+    Click(FindControl(form, "BCButton3"));  // "Todos los usuarios" is checked from the start
+    DWORD copyId = WaitForChildNamed(installer_->id(), L"KolvaraSetup.exe");
+    ASSERT_NE(copyId, 0u) << "no copy was started";
+    UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the window does not stay busy while the copy works";
+    // Closed meanwhile, the window goes; the process still waits for the copy.
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(form); }));
+    ASSERT_EQ(::WaitForSingleObject(copy.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the copy ended before the window could be watched";
+    EXPECT_EQ(installer_->WaitForExit(0), STILL_ACTIVE) << "the first process did not wait for the copy";
+    EXPECT_EQ(PagesOpened(0), "") << "a page opened while the copy worked";
+
+    ASSERT_EQ(::WaitForSingleObject(copy.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD copyCode = STILL_ACTIVE;
+    ::GetExitCodeProcess(copy.get(), &copyCode);
+    EXPECT_EQ(copyCode, 0u);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    ::Sleep(1000);
+    EXPECT_EQ(PagesOpened(0), "https://www.zentrovia.com/\n") << "the page opened once only";
+    std::vector<DWORD> products;
+    WaitUntil([&] { return !(products = ProcessesNamed(L"kolvara.exe")).empty(); });
+    ASSERT_EQ(products.size(), 1u) << "the product must be started once";
+    EXPECT_EQ(ParentProcess(products[0]), installer_->id()) << "the product was not started by the first process";
+}
+
+// A copy that refuses (under Wine the copy of a limited process is limited too) says so
+// itself; one that cannot be started at all (here: its file has moved) is said by the
+// window. Either way the window comes back as it was, and "Usuario actual" still installs.
+struct RefusalCase {
+    const char* name;
+    ChildProcess::Rights rights;
+    bool moveTheInstaller;
+};
+
+class AllUsersRefused : public Window, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstall) {
+    const RefusalCase& c = GetParam();
+    std::wstring program = Utf8ToWide(FreshFolder("refused")) + L"\\KolvaraSetup.exe";
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
+    HWND form = Open(false, c.rights, program);
+    ASSERT_NE(form, nullptr);
+    if (c.moveTheInstaller) ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    Click(FindControl(form, "BCButton1"));
+
+    HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
+    ASSERT_NE(refusal, nullptr) << "nothing said that nothing was installed";
+    EXPECT_EQ(PromptText(refusal), kElevationRefused);
+    DWORD shownBy = 0;
+    ::GetWindowThreadProcessId(refusal, &shownBy);
+    EXPECT_EQ(shownBy == installer_->id(), c.moveTheInstaller) << "the message comes from the wrong process";
+    if (!c.moveTheInstaller) EXPECT_TRUE(ShowsBusy(form)) << "the window is not busy while the copy works";
+    PressButton(refusal, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsIdle(form); })) << "the window did not come back";
+    ::Sleep(300);
+    EXPECT_EQ(FindDialogHolding(L"derechos de administrador", 0), nullptr) << "a second message";
+    EXPECT_EQ(installer_->WaitForExit(0), STILL_ACTIVE);
+    EXPECT_FALSE(Exists("C:\\Zentrovia"));
+
+    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
+    ::Sleep(200);
+    Click(FindControl(form, "BCButton1"));
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AllUsersRefused,
+    ::testing::Values(RefusalCase{"TheCopyIsNotElevated", ChildProcess::Rights::Limited, false},
+                      RefusalCase{"TheCopyCannotStart", ChildProcess::Rights::AsCaller, true}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kolvara::testing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "application.h"
 #include "window_parts.h"
@@ -212,11 +213,26 @@ void MainWindow::DisableButtons() {
         if (control->kind() == ControlKind::ActionButton) {
             // The focus goes on to the scope first: a disabled button would keep it, and
             // the keyboard would be left with nothing to start from.
-            if (control->window == ::GetFocus()) ::SetFocus(CheckedScopeButton());
+            if (control->window == ::GetFocus()) {
+                focusBeforeDisable_ = control->window;
+                ::SetFocus(CheckedScopeButton());
+            }
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
         }
+}
+
+void MainWindow::EnableButtons() {
+    state_.buttonsDisabled = false;
+    for (const auto& control : controls_)
+        if (control->kind() == ControlKind::ActionButton) {
+            ::EnableWindow(control->window, TRUE);
+            ::InvalidateRect(control->window, nullptr, FALSE);
+        }
+    // Back where the keyboard was, unless the user has moved on meanwhile.
+    HWND before = std::exchange(focusBeforeDisable_, nullptr);
+    if (before && ::GetFocus() == CheckedScopeButton() && ::IsWindowVisible(before)) ::SetFocus(before);
 }
 
 void MainWindow::SetBusy(bool on) {

@@ -37,6 +37,7 @@ public:
 
     // Window effects of the procedures.
     void DisableButtons();
+    void EnableButtons();  // the focus goes back to where DisableButtons took it from
     void SetBusy(bool on);
     void Close();  // hides only, until the window has become the main window
 
@@ -98,6 +99,7 @@ private:
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueGdiObject>> captionFonts_;  // by character height
     bool isMainWindow_ = false;
+    HWND focusBeforeDisable_ = nullptr;  // the button that had the focus when the buttons went grey
     bool focusCues_ = false;  // the focused control shows it
 };
 
