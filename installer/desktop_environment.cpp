@@ -32,9 +32,10 @@ bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::F
 bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path, links_); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
 void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
-    WriteOptions options{links_, [this](std::uint32_t ms) {
-                             kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), form_.handle());
-                         }};
+    auto pause = [](void* form, std::uint32_t ms) {
+        kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), static_cast<MainWindow*>(form)->handle());
+    };
+    WriteOptions options{links_, pause, &form_};
     kolvara::ExtractPayload(Payloads(), name, target, options);
 }
 void DesktopEnvironment::DeleteUserSettings() {

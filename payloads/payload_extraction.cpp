@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +24,7 @@ namespace {
 // gets its error, after the bound.
 class Patience {
 public:
-    explicit Patience(const std::function<void(std::uint32_t)>& pause) : pause_(pause) {}
+    explicit Patience(const WriteOptions& options) : options_(options) {}
 
     // Pauses and says yes while error may pass by itself and the bound is not reached.
     bool Again(DWORD error, const std::wstring& path) {
@@ -38,8 +37,8 @@ public:
         if (spent >= kBound) return false;
         std::uint32_t pause = std::min(next_, kBound - spent);
         next_ = std::min(next_ * 2, kLongestPause);
-        if (pause_)
-            pause_(pause);
+        if (options_.pause)
+            options_.pause(options_.context, pause);
         else
             ::Sleep(pause);
         return true;
@@ -49,7 +48,7 @@ public:
 
 private:
     static constexpr std::uint32_t kLongestPause = 500;
-    const std::function<void(std::uint32_t)>& pause_;
+    const WriteOptions& options_;
     bool waiting_ = false;
     std::uint32_t start_ = 0;
     std::uint32_t next_ = 20;
@@ -208,7 +207,7 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(resourceName) + "\" not found");
 
     std::wstring target = Utf8ToWide(targetPath);
-    Patience patience(options.pause);
+    Patience patience(options);
     // Where links are refused, the folders on the way are held until the file is in
     // place: a program file is never written through a link to another place, nor into
     // a folder swapped for one.
@@ -224,8 +223,11 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     DWORD createError = ERROR_SUCCESS;
     bool namesTaken = false;
     UniqueFile file = CreateTemporaryFile(target, temporaryPath, createError, namesTaken);
-    // Every name in use: the error names what is in the way, not the target.
-    if (!file) RaiseCreateError(namesTaken ? WideToUtf8(temporaryPath) : std::string(targetPath), createError);
+    if (!file) {
+        // Every name in use: the error names what is in the way, not the target.
+        if (namesTaken) RaiseCreateError(WideToUtf8(temporaryPath), createError);
+        RaiseCreateError(targetPath, createError);
+    }
     TemporaryFile temporary(temporaryPath);
     // On disk before the name points at it: after a power cut the target holds either
     // its old bytes or the new ones, never a file of zeros.

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,8 +47,9 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
 struct WriteOptions {
     Links links = Links::Refuse;
     // How a pause between two tries on a file held for a moment is spent (the window
-    // keeps being served); empty: a plain sleep.
-    std::function<void(std::uint32_t milliseconds)> pause;
+    // keeps being served), with context as its first argument; none: a plain sleep.
+    void (*pause)(void* context, std::uint32_t milliseconds) = nullptr;
+    void* context = nullptr;
 };
 
 // Writes the payload to targetPath in one step: the bytes go to a new file beside the

@@ -152,10 +152,10 @@ size_t RootLength(const std::wstring& path) {
 
 // The form Windows takes as it stands: no limit of 260 characters, and a name that
 // ends in a dot or a space (tools outside Win32 make them) is not trimmed away.
+// full is "C:\..." or "\\server\share\...".
 std::wstring LongForm(const std::wstring& full) {
-    if (full.rfind(L"\\\\?\\", 0) == 0) return full;
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    bool network = full[1] == L'\\';
+    return (network ? L"\\\\?\\UNC" : L"\\\\?\\") + full.substr(network ? 1 : 0);
 }
 
 }  // namespace

@@ -92,6 +92,12 @@ TEST(PayloadRegistry, NamesMatchWithOnlyAsciiLettersFolded) {
     }
 }
 
+// A pause as the caller spends it, added up in context.
+void CountedPause(void* context, std::uint32_t milliseconds) {
+    *static_cast<std::uint32_t*>(context) += milliseconds;
+    ::Sleep(milliseconds);
+}
+
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override { folder_ = testing::FreshFolder("payloads"); }
@@ -187,10 +193,7 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
         PayloadRegistry registry;
         AddOnePiece(registry, "unsetup", bytes);
         std::uint32_t paused = 0;
-        WriteOptions options{Links::Refuse, [&](std::uint32_t ms) {
-                                 paused += ms;
-                                 ::Sleep(ms);
-                             }};
+        WriteOptions options{Links::Refuse, CountedPause, &paused};
         try {
             ExtractPayload(registry, "unsetup", Target(c.target), options);
             ADD_FAILURE() << c.what << ": no error";
@@ -226,14 +229,11 @@ TEST_F(Extraction, AnOldFileHeldForAMomentIsReplacedOnceItIsLetGo) {
         PayloadRegistry registry;
         AddOnePiece(registry, "kolvara", bytes);
         testing::FileHolder holder(Target("kolvara.exe"), "", c.hold);
-        int pauses = 0;
-        WriteOptions options{Links::Refuse, [&](std::uint32_t ms) {
-                                 ++pauses;
-                                 ::Sleep(ms);
-                             }};
+        std::uint32_t paused = 0;
+        WriteOptions options{Links::Refuse, CountedPause, &paused};
         EXPECT_NO_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe"), options)) << c.what;
         EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes) << c.what;
-        EXPECT_GT(pauses, 0) << c.what << ": the waits go through the caller";
+        EXPECT_GT(paused, 0u) << c.what << ": the waits go through the caller";
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"}) << c.what << ": no temporary file is left";
     }
 }
