@@ -28,7 +28,7 @@ check "the embedded program files are unchanged" /usr/bin/python3 "$root/tests/c
   Executable.test_payloads_are_the_program_files_unaltered
 
 # The signed installer still installs.
-drive_c=$build/wine/prefix/drive_c
+drive_c=$WINEPREFIX/drive_c  # the suite's own prefix
 rm -rf "$drive_c/Zentrovia"
 "$build/wine-run.sh" "$work/KolvaraSetup.exe" -s >/dev/null 2>&1
 status=$?

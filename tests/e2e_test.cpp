@@ -65,16 +65,22 @@ std::vector<std::string> SettledLines(const std::wstring& path, size_t count, DW
 }
 
 // Runs a command on the Linux side (Wine starts Unix programs too) and waits for it.
+// Its mark of completion lies in this suite's own drive C:, so that suites side by side
+// (whose process ids are alike) never take each other's.
 void RunUnix(const std::string& command) {
-    std::string done = "/tmp/kolvara-e2e-" + std::to_string(::GetCurrentProcessId()) + ".done";
-    std::string line = "/bin/sh -c \"" + command + "; touch " + done + "\"";
+    std::string name = "kolvara-unix-" + std::to_string(::GetCurrentProcessId()) + ".done";
+    std::string done = g_unixDriveC + "/" + name;
+    std::string line = "/bin/sh -c \"" + command + "; touch '" + done + "'\"";
     STARTUPINFOA startup{sizeof(startup)};
     PROCESS_INFORMATION info{};
     ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    std::wstring marker = L"Z:" + Utf8ToWide(done);
-    std::replace(marker.begin(), marker.end(), L'/', L'\\');
+    // For a Unix program Wine gives no process handle and leaves a stray value where the
+    // thread's would be: closing it would close whatever handle of ours has that value.
+    if (info.hProcess) {
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+    }
+    std::wstring marker = L"C:\\" + Utf8ToWide(name);
     for (int i = 0; i < 300 && ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
     ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
 }
@@ -135,8 +141,6 @@ struct Outcome {
 
 class EndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ::CoInitialize(nullptr); }
-    static void TearDownTestSuite() { ::CoUninitialize(); }
     void SetUp() override { ResetMachine(); }
     void TearDown() override { ResetMachine(); }
 
@@ -753,11 +757,9 @@ TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
 // creation's own code, and not what a later look at the name found.
 TEST_F(EndToEnd, AReadOnlyDiskRefusesTheNewFileAndTheErrorNamesWhy) {
     std::string folder = Unix("C:\\Zentrovia\\Kolvara");
-    std::string mounted = "/tmp/kolvara-read-only-" + std::to_string(::GetCurrentProcessId());
     RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m,ro tmpfs '" + folder + "' 2>/dev/null && touch '" +
-            mounted + "'; true");
-    if (!Exists("Z:" + mounted)) GTEST_SKIP() << "mounting a disk is not allowed on this machine";
-    RunUnix("rm -f '" + mounted + "'");
+            Unix("C:\\kolvara-read-only") + "'; true");
+    if (!::DeleteFileW(L"C:\\kolvara-read-only")) GTEST_SKIP() << "mounting a disk is not allowed on this machine";
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": " +
@@ -973,5 +975,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i)
         g_payloads[i] = ReadFileBytes(kolvara::WideToUtf8(WindowsPath(std::string(argv[7]) + "/" + names[i])));
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", g_programsLog.c_str());
+    // One apartment for the whole run: the shortcuts are read through the shell-link object.
+    kolvara::ComApartment com(::CoInitialize(nullptr));
     return RUN_ALL_TESTS();
 }

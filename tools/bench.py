@@ -68,10 +68,7 @@ class Wine:
         env_dump = sh("bash", "-c", f'source "{ROOT}/tools/wine-env.sh" "{root}" && wine_prefix_ready && wine_server_start && env -0')
         self.env = dict(line.split("=", 1) for line in env_dump.split("\0") if "=" in line)
         self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
-        browser = os.path.join(BENCH, "browser.sh")  # the stand-in writes pages.log beside it
-        if os.path.lexists(browser):
-            os.remove(browser)
-        os.symlink(os.path.join(ROOT, "tools", "browser-stand-in.sh"), browser)
+        browser = os.path.join(ROOT, "tools", "browser-stand-in.sh")  # writes pages.log beside the prefix
         self.run("cmd", "/c", "exit")  # starts Wine's services before anything is timed
         self.run("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", browser, "/f")
         self.probe_exe = windows(os.path.join(BUILD, "tools", "bench", "bench_probe.exe"))

@@ -19,9 +19,9 @@ wine_prefix_ready
 wine_server_start
 
 # The browser and the product's stand-ins report to files instead of opening anything.
-ln -sfn "$here/browser-stand-in.sh" "$run/browser.sh"  # writes $run/pages.log
-rm -f "$run/pages.log" "$run/programs.log" "$run/window.png"
-wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$run/browser.sh" /f >/dev/null 2>&1
+pages=$run/wine/pages.log  # the browser's stand-in writes beside the prefix
+rm -f "$pages" "$run/programs.log" "$run/window.png"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$here/browser-stand-in.sh" /f >/dev/null 2>&1
 # A virtual desktop, so that Wine draws the window's frame in the screenshot.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
@@ -82,7 +82,7 @@ for key in 'HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Run' 'HKLM\SOFTWARE\M
   echo "  $key: ${value:-(none)}"
 done
 echo "Pages handed to the browser:"
-if [ -s "$run/pages.log" ]; then sed 's/^/  /' "$run/pages.log"; else echo "  (none)"; fi
+if [ -s "$pages" ]; then sed 's/^/  /' "$pages"; else echo "  (none)"; fi
 echo "Programs started:"
 if [ -s "$run/programs.log" ]; then sed 's/^/  /' "$run/programs.log"; else echo "  (none)"; fi
 wineserver -k 2>/dev/null

@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
-# Every test suite of the build folder, on a private display, with one persistent
-# wineserver for the test prefix (a cold Wine start costs half a second a program).
+# Every test suite of the build folder, side by side: each suite under Wine brings its
+# own prefix, wineserver and X display (tools/wine-suite.sh), so nothing is shared and
+# nothing needs a lock. Most of a Wine suite's time is spent waiting, so more suites
+# run at once than there are cores.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 shift || true
-
-run() {
-  source "$here/wine-env.sh" "$build/wine"
-  wine_prefix_ready
-  wine_server_start
-  status=0
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
-  wineserver -k || true
-  wineserver -w || true
-  return $status
-}
-
-if [ "${KOLVARA_IN_DISPLAY:-}" = 1 ]; then
-  run "$@"
-else
-  KOLVARA_IN_DISPLAY=1 exec "$here/with-display.sh" "$0" "$build" "$@"
-fi
+# The one prefix that every suite used to share: 1.3 GB that nothing reads any more.
+rm -rf "$build/wine/prefix" "$build/wine/home"
+cores=$(nproc)
+jobs=$((cores * 2 > 8 ? cores * 2 : 8))
+exec ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
