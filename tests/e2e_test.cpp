@@ -56,11 +56,21 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Waits until a log that programs write on their own time has at least count lines,
-// then a little longer, so that a line too many shows too.
+// and until every program that could still add one is done, so that a line too many
+// shows too: the browser launcher has ended, and every product program started has
+// come up (it writes its line before its window). The launcher starts the browser's
+// stand-in and ends without waiting for it: a moment more lets the stand-in write.
 std::vector<std::string> SettledLines(const std::wstring& path, size_t count, DWORD timeoutMs = 15000) {
-    DWORD start = ::GetTickCount();
-    while (Lines(ReadText(path)).size() < count && ::GetTickCount() - start < timeoutMs) ::Sleep(50);
-    ::Sleep(count ? 700 : 1500);
+    WaitUntil([&] { return Lines(ReadText(path)).size() >= count; }, timeoutMs);
+    WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); }, timeoutMs);
+    for (const std::string& line : Lines(ReadText(path))) {
+        DWORD id = 0;
+        if (std::sscanf(line.c_str(), "%*s %lu", &id) == 1) {
+            UniqueHandle program(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id));
+            if (program) ::WaitForInputIdle(program.get(), timeoutMs);
+        }
+    }
+    ::Sleep(100);
     return Lines(ReadText(path));
 }
 
@@ -318,7 +328,7 @@ TEST_F(EndToEnd, AllUsersWithoutElevationRelaunchesExactlyOnceAndEndsWithTheCopy
     EXPECT_TRUE(relaunch.firstWaited) << "the first process did not wait for its copy";
     EXPECT_EQ(relaunch.copyCode, 1u);
     EXPECT_EQ(relaunch.firstCode, 1u) << "a failure of the copy reported as success";
-    ::Sleep(1000);
+    // A further copy would have been started before the copy ended.
     EXPECT_FALSE(IsProcessRunning("KolvaraSetup.exe")) << "no further copy is started";
     EXPECT_FALSE(Exists("C:\\Zentrovia"));
     EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "nothing installed, no page";
@@ -392,7 +402,7 @@ TEST_P(XpPrompt, HasExactlyOkAndAbortAndEachDoesWhatItSays) {
     if (!c.inTheWindow) {
         EXPECT_EQ(installer.WaitForExit(), 1u);
     } else if (c.pressed == IDOK) {
-        ::Sleep(500);
+        EXPECT_TRUE(WaitUntilBack(prompt, form));
         EXPECT_EQ(installer.WaitForExit(0), STILL_ACTIVE) << "OK goes back to the window";
         ::PostMessageW(form, WM_CLOSE, 0, 0);
         EXPECT_EQ(installer.WaitForExit(), 0u);
@@ -622,14 +632,13 @@ TEST_F(EndToEnd, ANewInstallFromTheWindowOverAProductFolderLinkKeepsTheOutsideFi
     ChildProcess installer(g_installer, L"");
     HWND form = installer.WaitForWindow(L"TForm1");
     ASSERT_NE(form, nullptr);
-    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
-    ::Sleep(200);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
     Click(FindControl(form, "BCButton3"));  // "Instalaci\u00F3n nueva"
     HWND prompt = installer.WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt";
     EXPECT_EQ(PromptText(prompt), kProductThroughLink);
     PressButton(prompt, IDOK);
-    ::Sleep(500);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
     EXPECT_EQ(installer.WaitForExit(0), STILL_ACTIVE) << "OK goes back to the window";
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer.WaitForExit(), 0u);
@@ -936,7 +945,9 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
         ChildProcess installer(copy, L"");
         HWND form = installer.WaitForWindow(L"TForm1");
         ASSERT_NE(form, nullptr);
-        ::Sleep(500);
+        // Every DLL the window loads is loaded by the time it has painted and answers.
+        installer.WaitUntilIdle();
+        EXPECT_TRUE(WaitUntilAnswering(form));
         ::PostMessageW(form, WM_CLOSE, 0, 0);
         EXPECT_EQ(installer.WaitForExit(), 0u);
     }

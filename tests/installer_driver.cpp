@@ -220,6 +220,20 @@ void PressButton(HWND dialog, int id) {
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+bool WaitUntilAnswering(HWND window, DWORD timeoutMs) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
+bool WaitUntilBack(HWND dialog, HWND window, DWORD timeoutMs) {
+    return WaitUntil([&] { return !::IsWindow(dialog); }, timeoutMs) && WaitUntilAnswering(window, timeoutMs);
+}
+
+bool CheckRadioButton(HWND button, DWORD timeoutMs) {
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    return WaitUntil([&] { return ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }, timeoutMs);
+}
+
 void Click(HWND control) {
     ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
     ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));

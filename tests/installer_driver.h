@@ -38,6 +38,27 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// Until condition() holds, at most timeoutMs; whether it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
+    DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+// Until the thread of window has served what was sent to it before: whatever it does
+// in answer to an earlier event (show a prompt, end a wait) has been done or begun.
+bool WaitUntilAnswering(HWND window, DWORD timeoutMs = 10000);
+
+// Until a dialog that was pressed is gone and the window it belonged to answers again.
+bool WaitUntilBack(HWND dialog, HWND window, DWORD timeoutMs = 10000);
+
+// Checks a radio button as a click does and waits until it is checked.
+bool CheckRadioButton(HWND button, DWORD timeoutMs = 5000);
+
 // A visible dialog of any process whose texts hold part, or nullptr.
 HWND FindDialogHolding(const std::wstring& part, DWORD timeoutMs);
 

@@ -326,7 +326,7 @@ TEST(Product, LaunchProductStartsTheProgramAtTheProductPath) {
     std::string line = WaitForText(log, "kolvara.exe");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
     KillProcessesByName("kolvara.exe");
-    ::Sleep(300);
+    testing::WaitUntil([] { return !IsProcessRunning("kolvara.exe"); });  // its file is free again
     testing::RemoveMakerFolder();
     EXPECT_NE(line.find("\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""), std::string::npos) << line;
 }

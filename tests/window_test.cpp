@@ -101,12 +101,34 @@ Shot CaptureNow(HWND form) {
     return shot;
 }
 
-// The same once the window has painted everything.
+BOOL CALLBACK StillToPaint(HWND window, LPARAM found) {
+    if (::GetUpdateRect(window, nullptr, FALSE)) *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+bool SamePixels(const Shot& a, const Shot& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
+
+// The same once the window has painted everything: no part of it is left to paint, and
+// what the display shows has stopped changing (a running progress bar never stops: then
+// after a second).
 Shot Capture(HWND form) {
+    WaitUntilAnswering(form);  // what it was sent before (a focus change, say) is handled
     // Without a window manager nothing repaints what a closed dialog uncovered.
     ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ::Sleep(400);  // let the window finish painting
-    return CaptureNow(form);
+    WaitUntil([&] {
+        bool found = ::GetUpdateRect(form, nullptr, FALSE);
+        ::EnumChildWindows(form, StillToPaint, reinterpret_cast<LPARAM>(&found));
+        return !found;
+    }, 3000);
+    Shot shot = CaptureNow(form);
+    WaitUntil([&] {
+        ::Sleep(40);
+        Shot again = CaptureNow(form);
+        bool still = SamePixels(shot, again);
+        shot = std::move(again);
+        return still;
+    }, 1000);
+    return shot;
 }
 
 bool SameArea(const Shot& a, const Shot& b, RECT area) {
@@ -148,7 +170,7 @@ RECT InForm(HWND form, HWND control) {
 // The bands of a button as its looks table gives them, probed inside the border and
 // the light line and away from the caption: near the top and bottom edges in the
 // middle, and at the rounded ends around the boundary between the bands.
-void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* name) {
+::testing::AssertionResult HasBands(const Shot& shot, RECT button, ButtonState state, const char* name) {
     const ButtonLook& look = kButtonLooks[static_cast<size_t>(state)];
     int height = button.bottom - button.top;
     int boundary = height * look.gradient1EndPercent / 100;
@@ -166,14 +188,34 @@ void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* n
     };
     for (const Probe& p : probes) {
         std::string where = std::string(name) + " " + p.what;
-        EXPECT_TRUE(Near(shot.At(p.x, button.top + p.row), p.expected, 6, where.c_str()));
+        if (auto check = Near(shot.At(p.x, button.top + p.row), p.expected, 6, where.c_str()); !check) return check;
     }
     std::string border = std::string(name) + " border";
-    EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 1), ::GetSysColor(COLOR_MENUHILIGHT), 6,
-                     border.c_str()));
+    if (auto check = Near(shot.At((button.left + button.right) / 2, button.top + 1), ::GetSysColor(COLOR_MENUHILIGHT),
+                         6, border.c_str());
+        !check)
+        return check;
     std::string corner = std::string(name) + " corner";
-    EXPECT_TRUE(Near(shot.At(button.left + 1, button.top + 1), RGB(255, 255, 255), 2, corner.c_str()));
-    EXPECT_TRUE(Near(shot.At(button.right - 2, button.bottom - 2), RGB(255, 255, 255), 2, corner.c_str()));
+    if (auto check = Near(shot.At(button.left + 1, button.top + 1), RGB(255, 255, 255), 2, corner.c_str()); !check)
+        return check;
+    return Near(shot.At(button.right - 2, button.bottom - 2), RGB(255, 255, 255), 2, corner.c_str());
+}
+
+void ExpectBands(const Shot& shot, RECT button, ButtonState state, const char* name) {
+    EXPECT_TRUE(HasBands(shot, button, state, name));
+}
+
+// The window once the button shows that look: the pointer reaches a window as input,
+// after everything posted or sent to it, so nothing but the look tells that it has.
+// At most a few seconds; the caller then checks the look.
+Shot CaptureShowing(HWND form, RECT button, ButtonState state) {
+    Shot shot;
+    WaitUntil([&] { return static_cast<bool>(HasBands(shot = Capture(form), button, state, "")); }, 3000);
+    return shot;
+}
+
+void ExpectBandsSoon(HWND form, RECT button, ButtonState state, const char* name) {
+    ExpectBands(CaptureShowing(form, button, state), button, state, name);
 }
 
 // ---- Machine state -----------------------------------------------------------------
@@ -565,13 +607,12 @@ TEST_F(Window, LooksAsDrawnInNormalAndHoverStates) {
     POINT centre{(button.left + button.right) / 2, button.bottom - 8};
     ::ClientToScreen(form, &centre);
     ::SetCursorPos(centre.x, centre.y);
-    Shot hover = Capture(form);
+    Shot hover = CaptureShowing(form, button, ButtonState::Hover);
     hover.Save(L"window-hover");
     ExpectBands(hover, button, ButtonState::Hover, "BCButton1 hover");
 
     ::SetCursorPos(0, 0);
-    Shot left = Capture(form);
-    ExpectBands(left, button, ButtonState::Normal, "BCButton1 after the pointer left");
+    ExpectBandsSoon(form, button, ButtonState::Normal, "BCButton1 after the pointer left");
 }
 
 // As every Windows button: held down and left, it looks normal until the pointer comes
@@ -585,15 +626,15 @@ TEST_F(Window, AHeldButtonThatThePointerLeavesLooksNormalAndReleasedOutsideClick
     ::ClientToScreen(form, &inside);
     ::ClientToScreen(form, &outside);
     ::SetCursorPos(inside.x, inside.y);
-    ::Sleep(300);
+    ExpectBandsSoon(form, button, ButtonState::Hover, "BCButton1 under the pointer");
     ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
-    ExpectBands(Capture(form), button, ButtonState::Clicked, "BCButton1 held");
+    ExpectBandsSoon(form, button, ButtonState::Clicked, "BCButton1 held");
     ::SetCursorPos(outside.x, outside.y);
-    ExpectBands(Capture(form), button, ButtonState::Normal, "BCButton1 held, the pointer outside");
+    ExpectBandsSoon(form, button, ButtonState::Normal, "BCButton1 held, the pointer outside");
     ::SetCursorPos(inside.x, inside.y);
-    ExpectBands(Capture(form), button, ButtonState::Clicked, "BCButton1 held, the pointer back");
+    ExpectBandsSoon(form, button, ButtonState::Clicked, "BCButton1 held, the pointer back");
     ::SetCursorPos(outside.x, outside.y);
-    ::Sleep(300);
+    ExpectBandsSoon(form, button, ButtonState::Normal, "BCButton1 held, the pointer outside again");
     POINT released = outside;
     ::ScreenToClient(control, &released);
     ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(released.x, released.y));
@@ -634,14 +675,17 @@ TEST_F(Window, EveryCaptionStaysInsideItsButtonInEveryLook) {
             POINT over{(button.left + button.right) / 2, button.bottom - 8};
             ::ClientToScreen(form, &over);
             ::SetCursorPos(0, 0);
-            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " normal";
+            EXPECT_TRUE(CaptionInsideTheBorder(CaptureShowing(form, button, ButtonState::Normal), button))
+                << name << " normal";
             ::SetCursorPos(over.x, over.y);
-            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " hovered";
+            EXPECT_TRUE(CaptionInsideTheBorder(CaptureShowing(form, button, ButtonState::Hover), button))
+                << name << " hovered";
             ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 12));
-            EXPECT_TRUE(CaptionInsideTheBorder(Capture(form), button)) << name << " clicked";
+            EXPECT_TRUE(CaptionInsideTheBorder(CaptureShowing(form, button, ButtonState::Clicked), button))
+                << name << " clicked";
             // Released away from it: no click.
             ::SetCursorPos(0, 0);
-            ::Sleep(200);
+            CaptureShowing(form, button, ButtonState::Normal);
             ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(-500, -500));
         }
         ::PostMessageW(form, WM_CLOSE, 0, 0);
@@ -756,8 +800,9 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
                                      0, nullptr, nullptr, &startup, &product));
         ::WaitForInputIdle(product.hProcess, 10000);
     }
-    if (c.radio) ::PostMessageW(FindControl(form, c.radio), BM_CLICK, 0, 0);
-    ::Sleep(200);
+    if (c.radio) {
+        ASSERT_TRUE(CheckRadioButton(FindControl(form, c.radio)));
+    }
     Click(FindControl(form, c.button));
 
     // While it works: grey buttons and the running bar, then the bar goes away.
@@ -772,10 +817,9 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
     // The waits keep serving the window: the bar moves while the procedure works.
     RECT barArea = InForm(form, bar);
     Shot first = CaptureNow(form);
-    ::Sleep(250);
-    Shot second = CaptureNow(form);
+    bool moved = WaitUntil([&] { return !SameArea(first, CaptureNow(form), barArea) || !::IsWindowVisible(bar); }, 3000);
     ASSERT_TRUE(::IsWindowVisible(bar)) << "the procedure ended before the bar could be watched";
-    EXPECT_FALSE(SameArea(first, second, barArea)) << "the running progress bar does not move";
+    EXPECT_TRUE(moved) << "the running progress bar does not move";
     EXPECT_EQ(installer_->WaitForExit(), 0u);
     if (c.productRunning) {
         EXPECT_EQ(::WaitForSingleObject(product.hProcess, 0), WAIT_OBJECT_0) << "the running product was stopped";
@@ -798,8 +842,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
     HWND form = Open(false);
     ASSERT_NE(form, nullptr);
-    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
-    ::Sleep(200);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
     Click(FindControl(form, "BCButton1"));
     HWND bar = FindControl(form, "ProgressBar1");
     for (int i = 0; i < 300 && !::IsWindowVisible(bar); ++i) ::Sleep(10);
@@ -829,16 +872,6 @@ bool ShowsIdle(HWND form) {
     return ::IsWindowVisible(form) && !::IsWindowVisible(FindControl(form, "ProgressBar1")) &&
            ::IsWindowEnabled(FindControl(form, "BCButton1")) && ::IsWindowEnabled(FindControl(form, "BCButton2")) &&
            ::IsWindowEnabled(FindControl(form, "BCButton3"));
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = 10000) {
-    DWORD start = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - start >= timeoutMs) return false;
-        ::Sleep(20);
-    }
-    return true;
 }
 
 const wchar_t kElevationRefused[] =
@@ -871,7 +904,9 @@ TEST_F(Window, InstallForAllUsersWaitsBusyForTheCopyThenOpensThePageAndStartsThe
     EXPECT_TRUE(ProgramFilesWritten());
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
-    ::Sleep(1000);
+    // A second page would be on its way while a browser launcher runs, and written just after.
+    WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); });
+    ::Sleep(100);
     EXPECT_EQ(PagesOpened(0), "https://www.zentrovia.com/\n") << "the page opened once only";
     std::vector<DWORD> products;
     WaitUntil([&] { return !(products = ProcessesNamed(L"kolvara.exe")).empty(); });
@@ -896,7 +931,9 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
     HWND form = Open(false, c.rights, program);
     ASSERT_NE(form, nullptr);
-    if (c.moveTheInstaller) ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    if (c.moveTheInstaller) {
+        ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    }
     Click(FindControl(form, "BCButton1"));
 
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
@@ -905,16 +942,18 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     DWORD shownBy = 0;
     ::GetWindowThreadProcessId(refusal, &shownBy);
     EXPECT_EQ(shownBy == installer_->id(), c.moveTheInstaller) << "the message comes from the wrong process";
-    if (!c.moveTheInstaller) EXPECT_TRUE(ShowsBusy(form)) << "the window is not busy while the copy works";
+    if (!c.moveTheInstaller) {
+        EXPECT_TRUE(ShowsBusy(form)) << "the window is not busy while the copy works";
+    }
     PressButton(refusal, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return ShowsIdle(form); })) << "the window did not come back";
-    ::Sleep(300);
+    // A message of its own would already be up once the window has handled this.
+    EXPECT_TRUE(WaitUntilAnswering(form));
     EXPECT_EQ(FindDialogHolding(L"derechos de administrador", 0), nullptr) << "a second message";
     EXPECT_EQ(installer_->WaitForExit(0), STILL_ACTIVE);
     EXPECT_FALSE(Exists("C:\\Zentrovia"));
 
-    ::PostMessageW(FindControl(form, "RadioButton_actual"), BM_CLICK, 0, 0);
-    ::Sleep(200);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
     Click(FindControl(form, "BCButton1"));
     EXPECT_EQ(installer_->WaitForExit(), 0u);
     EXPECT_TRUE(ProgramFilesWritten());
