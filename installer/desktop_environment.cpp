@@ -20,6 +20,10 @@ void RegisterInstallerPayloads() {
     kolvara::RegisterPayloads(Payloads(), names);
 }
 
+Links LinkPolicy(const ElevationAnswer& elevation) {
+    return elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
+}
+
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
 void DesktopEnvironment::EnableButtons() { form_.EnableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }

@@ -2,6 +2,7 @@
 // The installer's InstallEnvironment: the real system and the real window.
 
 #include "engine/install_environment.h"
+#include "system/elevation.h"
 #include "system/folders.h"
 #include "ui/main_window.h"
 
@@ -9,6 +10,10 @@ namespace kolvara {
 
 // The layout's payload names, entered from the executable's resources.
 void RegisterInstallerPayloads();
+
+// Links on the way to the tree are followed only where it is known that this process
+// has no more rights than whoever could have made them: not elevated, and told so.
+Links LinkPolicy(const ElevationAnswer& elevation);
 
 class DesktopEnvironment final : public InstallEnvironment {
 public:

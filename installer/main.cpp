@@ -37,15 +37,12 @@ std::vector<std::string> CommandLineArguments() {
 int RunInstaller() {
     // The payloads are entered before COM, the application object and any window.
     RegisterInstallerPayloads();
-    // Links on the way to the tree are followed only where it is known that this process
-    // has no more rights than whoever could have made them.
     ElevationAnswer elevation = QueryElevation();
     if (elevation.elevated) GuardAgainstUserLinks();
-    Links links = elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
-    DesktopEnvironment env(form, links);
+    DesktopEnvironment env(form, LinkPolicy(elevation));
 
     form.onInstall = [&] { InstallButtonClick(env); };
     form.onUpdate = [&] { UpdateButtonClick(env); };

@@ -24,6 +24,11 @@
 #include "machine.h"
 #include "test_files.h"
 #include "installer_driver.h"
+#include "installer/desktop_environment.h"
+#include "payloads/payload_registry.h"
+#include "ui/application.h"
+#include "ui/form_description.h"
+#include "ui/main_window.h"
 
 namespace kolvara {
 namespace {
@@ -48,19 +53,18 @@ std::string WaitForText(const std::wstring& path, const std::string& part, DWORD
     return text;
 }
 
-// The layout's rows as the installer hands them to the routines below.
-void CreateDesktopShortcut(const ShortcutEntry& shortcut) {
-    kolvara::CreateDesktopShortcut(shortcut.target, shortcut.linkName);
+// The installer's own environment, the one that wires the layout's rows to the routines,
+// with its window never shown, as in an unattended run.
+DesktopEnvironment& Installer() {
+    static Application app;
+    static MainWindow form(app, Form1Description());
+    static DesktopEnvironment environment(form, Links::Refuse);
+    return environment;
 }
-void RegisterAutostart(InstallScope scope) {
-    SetRegistryString(scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, InstallLayout::RunKey,
-                      InstallLayout::AutostartValueName, InstallLayout::AutostartData);
-}
-void DeleteUserSettings() {
-    DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
-    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey, InstallLayout::AutostartValueName);
-}
-void LaunchProduct(HWND owner) { LaunchProgram(owner, InstallLayout::ProductProgram); }
+void CreateDesktopShortcut(const ShortcutEntry& shortcut) { Installer().CreateDesktopShortcut(shortcut); }
+void RegisterAutostart(InstallScope scope) { Installer().RegisterAutostart(scope); }
+void DeleteUserSettings() { Installer().DeleteUserSettings(); }
+void LaunchProduct() { Installer().LaunchProduct(); }
 
 // ---- Process control -------------------------------------------------------------
 
@@ -322,13 +326,51 @@ TEST(Product, LaunchProductStartsTheProgramAtTheProductPath) {
     ASSERT_TRUE(::CopyFileW(g_sample.c_str(), L"C:\\Zentrovia\\Kolvara\\kolvara.exe", FALSE));
     std::wstring log = Utf8ToWide(FreshFolder("launch") + "\\started.log");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
-    LaunchProduct(nullptr);
+    LaunchProduct();
     std::string line = WaitForText(log, "kolvara.exe");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
     KillProcessesByName("kolvara.exe");
     testing::WaitUntil([] { return !IsProcessRunning("kolvara.exe"); });  // its file is free again
     testing::RemoveMakerFolder();
     EXPECT_NE(line.find("\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""), std::string::npos) << line;
+}
+
+// ---- The installer's environment ----------------------------------------------------
+
+TEST(Environment, LinksAreFollowedOnlyWhereTheProcessIsKnownNotToBeElevated) {
+    struct Case {
+        ElevationAnswer elevation;
+        Links expected;
+    };
+    const Case cases[] = {
+        {{false, ERROR_SUCCESS}, Links::Follow},
+        {{true, ERROR_SUCCESS}, Links::Refuse},
+        {{false, ERROR_INVALID_PARAMETER}, Links::Refuse},  // Windows XP: no elevation to ask
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkPolicy(c.elevation), c.expected) << c.elevation.elevated << " " << c.elevation.error;
+}
+
+UINT g_timerTicks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_timerTicks; }
+
+// A program file that another process holds for a moment is waited for, and the window
+// keeps being served meanwhile: its timers still fire.
+TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
+    std::string target = FreshFolder("environment") + "\\kolvara.exe";
+    testing::WriteFileBytes(target, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
+    static const std::vector<std::byte> bytes = {std::byte{'M'}, std::byte{'Z'}, std::byte{'!'}};
+    if (!Payloads().FindPayload("kolvara")) {
+        Bytes piece(bytes);
+        Payloads().AddPayload("kolvara", "EXE", std::span<const Bytes>(&piece, 1));
+    }
+    testing::FileHolder holder(target, "", testing::Hold{0, 1500});
+    g_timerTicks = 0;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 100, CountTick);
+    EXPECT_NO_THROW(Installer().ExtractPayload("kolvara", target));
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(testing::ReadFileBytes(target), bytes);
+    EXPECT_GT(g_timerTicks, 3u) << "the window was not served while the file was waited for";
 }
 
 // ---- Folders -----------------------------------------------------------------------
@@ -605,6 +647,7 @@ TEST(Waiting, AWaitServesTheKeyboardNavigationOfItsWindow) {
 
 int main(int argc, char** argv) {
     if (int code = kolvara::ReportElevationIfAsked(argc, argv); code >= 0) return code;
+    if (int held = kolvara::testing::HoldFileIfAsked(argc, argv); held >= 0) return held;
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 3) {
         fprintf(stderr, "usage: system_tests <stand-in program> <browser log>\n");
