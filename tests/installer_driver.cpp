@@ -220,6 +220,25 @@ void PressButton(HWND dialog, int id) {
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+namespace {
+
+DWORD WINAPI RunWork(void* work) {
+    (*static_cast<std::function<void()>*>(work))();
+    return 0;
+}
+
+}  // namespace
+
+BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move(work)) {
+    thread_ = ::CreateThread(nullptr, 0, RunWork, &work_, 0, nullptr);
+    if (!thread_) throw std::runtime_error("cannot start a thread");
+}
+
+BackgroundThread::~BackgroundThread() {
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+}
+
 bool WaitUntilAnswering(HWND window, DWORD timeoutMs) {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,20 @@ bool WaitUntilBack(HWND dialog, HWND window, DWORD timeoutMs = 10000);
 
 // Checks a radio button as a click does and waits until it is checked.
 bool CheckRadioButton(HWND button, DWORD timeoutMs = 5000);
+
+// A function run on a thread of its own, which the owner waits for as it goes. (The
+// toolchain's thread model is Win32's, which has no std::thread.)
+class BackgroundThread {
+public:
+    explicit BackgroundThread(std::function<void()> work);
+    ~BackgroundThread();
+    BackgroundThread(const BackgroundThread&) = delete;
+    BackgroundThread& operator=(const BackgroundThread&) = delete;
+
+private:
+    std::function<void()> work_;
+    HANDLE thread_;
+};
 
 // A visible dialog of any process whose texts hold part, or nullptr.
 HWND FindDialogHolding(const std::wstring& part, DWORD timeoutMs);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "system/install_error.h"
 #include "engine/install_layout.h"
@@ -182,11 +181,10 @@ TEST(Elevation, TheCopyGetsPathAndParametersUnchangedAndIsWaitedForWhileMessages
     // it not, the watchdog ends it with another code.
     g_copyToEnd = copy.get();
     ::SetTimer(nullptr, 0, 300, EndTheCopy);
-    std::thread watchdog([&] {
+    testing::BackgroundThread watchdog([&] {
         if (::WaitForSingleObject(copy.get(), 15000) == WAIT_TIMEOUT) ::TerminateProcess(copy.get(), 99);
     });
     EXPECT_EQ(WaitForProcess(copy.get()), 7u);
-    watchdog.join();
 }
 
 TEST(Elevation, ACopyThatCannotStartGivesNoProcess) {
@@ -579,14 +577,16 @@ TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
     ASSERT_NE(window, nullptr);
 
     // A message that arrives while the wait sleeps is served then, not after it.
-    std::thread poster([window] {
-        ::Sleep(100);
-        ::PostMessageW(window, WM_APP, 0, 0);
-    });
-    ULONGLONG start = ::GetTickCount64();
-    WaitWithMessages(400);
-    ULONGLONG elapsed = ::GetTickCount64() - start;
-    poster.join();
+    ULONGLONG elapsed = 0;
+    {
+        testing::BackgroundThread poster([window] {
+            ::Sleep(100);
+            ::PostMessageW(window, WM_APP, 0, 0);
+        });
+        ULONGLONG start = ::GetTickCount64();
+        WaitWithMessages(400);
+        elapsed = ::GetTickCount64() - start;
+    }
     EXPECT_EQ(g_served, 1);
     EXPECT_GE(elapsed, 400u);
 
