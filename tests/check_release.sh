@@ -14,6 +14,10 @@ check() {  # check DESCRIPTION COMMAND...
 release=$work/build/release/KolvaraSetup.exe
 echo "an earlier release" >"$release"
 cp "$payloads"/kolvara.exe "$payloads"/refresher.exe "$payloads"/unsetup.exe "$work/partial/"
+# A program file that is none: an empty one, and a text under a program's name.
+mkdir -p "$work/empty" "$work/text"
+cp "$payloads"/*.exe "$work/empty/" && : >"$work/empty/unsetup.exe"
+cp "$payloads"/*.exe "$work/text/" && echo "no es un programa" >"$work/text/hushbox.exe"
 
 printf 'otra contraseña\n' >"$work/pass"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara release check" \
@@ -24,6 +28,8 @@ cases=(
   "PAYLOAD_DIR=|PAYLOAD_DIR"
   "PAYLOAD_DIR=$work/absent|$work/absent"
   "PAYLOAD_DIR=$work/partial|$work/partial/hushbox.exe"
+  "PAYLOAD_DIR=$work/empty|the program file '$work/empty/unsetup.exe' is empty"
+  "PAYLOAD_DIR=$work/text|the program file '$work/text/hushbox.exe' is not a Windows program"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/absent.pem SIGN_KEY=$work/key.pem|$work/absent.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/absent-key.pem|$work/absent-key.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/absent-pass|$work/absent-pass"

@@ -16,6 +16,10 @@ for name in "${names[@]}"; do
   [ -f "$payloads/$name.exe" ] && [ -r "$payloads/$name.exe" ] \
     || fail "the program file '$payloads/$name.exe' is missing or cannot be read"
 done
+# An empty or broken file would build a release that stops every install at it.
+files=()
+for name in "${names[@]}"; do files+=("$payloads/$name.exe"); done
+wrong=$(/usr/bin/python3 "$here/check_program_file.py" "${files[@]}" 2>&1) || fail "$wrong"
 # A key or password without a certificate would give an unsigned release silently.
 if [ -z "${SIGN_CERT:-}" ] && [ -n "${SIGN_KEY:-}${SIGN_PASS_FILE:-}" ]; then
   fail "SIGN_KEY or SIGN_PASS_FILE is set but SIGN_CERT is not: no certificate to sign with"
