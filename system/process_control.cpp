@@ -1,13 +1,11 @@
 #include "process_control.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -19,18 +17,17 @@
 namespace kolvara {
 namespace {
 
-static_assert(sizeof(PROCESSENTRY32W) == 556, "the UTF-16 process record of a 32-bit process");
-
 using QuerySystemInformation = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
 constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
 
-// The system's process list in one call: the list a snapshot is made from, without
-// the snapshot's own section, which costs several times as much under Wine. False when
-// it cannot be had, and the snapshot is taken instead.
+// The system's process list in one call: the list a snapshot is made from, without the
+// snapshot's own section, which costs several times as much under Wine. There is no
+// second way: a snapshot is made by this same call and fails when it fails. When the
+// list cannot be had, no process is visited.
 template <typename Visit>
-bool ForEachProcessInTheSystemList(Visit visit) {
+void ForEachProcessInTheSystemList(Visit visit) {
     static const auto query = SystemFunction<QuerySystemInformation>(L"ntdll.dll", "NtQuerySystemInformation");
-    if (!query) return false;
+    if (!query) return;
     std::vector<std::byte> list(256 * 1024);
     for (;;) {
         ULONG needed = 0;
@@ -39,35 +36,29 @@ bool ForEachProcessInTheSystemList(Visit visit) {
             list.resize(std::max<size_t>(needed, list.size()) * 2);  // processes may start meanwhile
             continue;
         }
-        if (status < 0) return false;
+        if (status < 0) return;
         break;
     }
     for (size_t at = 0;;) {
-        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > list.size()) return true;
+        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > list.size()) return;
         SYSTEM_PROCESS_INFORMATION record;
         std::memcpy(&record, list.data() + at, sizeof(record));
         auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(record.UniqueProcessId));
         visit(id, std::wstring_view(record.ImageName.Buffer ? record.ImageName.Buffer : L"",
                                     record.ImageName.Length / sizeof(wchar_t)));
-        if (record.NextEntryOffset == 0) return true;
+        if (record.NextEntryOffset == 0) return;
         at += record.NextEntryOffset;
     }
 }
 
 // Walks every process the system reports but the installer's own, with its image
-// name as reported; when no list can be had, it visits none.
+// name as reported.
 template <typename Visit>
 void ForEachOtherProcess(Visit visit) {
     const DWORD self = ::GetCurrentProcessId();
-    auto others = [&](DWORD id, std::wstring_view name) {
+    ForEachProcessInTheSystemList([&](DWORD id, std::wstring_view name) {
         if (id != self) visit(id, name);
-    };
-    if (ForEachProcessInTheSystemList(others)) return;
-    UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
-        others(entry.th32ProcessID, {entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH)});
+    });
 }
 
 }  // namespace

@@ -40,11 +40,12 @@ class Executable(unittest.TestCase):
         self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2)  # Windows GUI
         self.assertEqual(self.pe.FILE_HEADER.TimeDateStamp, 0)
 
-    def test_needs_no_runtime_library_of_its_own(self):
+    def test_imports_only_what_windows_always_takes_from_its_system_folder(self):
+        # Known DLLs and the core of the system: a copy beside the installer is never
+        # loaded for them. Everything else (shell32, comctl32, GDI+, ...) is loaded at run
+        # time by full path or side by side, never imported.
         dlls = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
-        shipped_with_windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-                                "ole32.dll", "comctl32.dll", "msvcrt.dll"}
-        self.assertLessEqual(dlls, shipped_with_windows)
+        self.assertEqual(dlls, {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll", "msvcrt.dll"})
 
     def test_manifest_is_the_committed_one(self):
         (manifest,) = resource_entries(self.pe, 24)

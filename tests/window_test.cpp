@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -90,7 +91,7 @@ Shot CaptureNow(HWND form) {
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     void* bits = nullptr;
-    UniqueGdiObject bitmap = CreateTopDownBitmap(screen, shot.width, shot.height, &bits);
+    UniqueBitmap bitmap = CreateTopDownBitmap(screen, shot.width, shot.height, &bits);
     HGDIOBJ old = ::SelectObject(memory, bitmap.get());
     ::BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
     ::GdiFlush();
@@ -754,7 +755,7 @@ TEST(Fonts, EveryFaceTheWindowAsksForIsThere) {
     symbols.lfCharSet = SYMBOL_CHARSET;
     HDC screen = ::GetDC(nullptr);
     for (const LOGFONTW& wanted : {message, bold, symbols}) {
-        UniqueGdiObject font(::CreateFontIndirectW(&wanted));
+        UniqueFont font(::CreateFontIndirectW(&wanted));
         HGDIOBJ old = ::SelectObject(screen, font.get());
         wchar_t face[LF_FACESIZE] = {};
         ::GetTextFaceW(screen, LF_FACESIZE, face);
@@ -762,6 +763,19 @@ TEST(Fonts, EveryFaceTheWindowAsksForIsThere) {
         EXPECT_EQ(std::wstring(face), std::wstring(wanted.lfFaceName)) << "a substitute is drawn instead";
     }
     ::ReleaseDC(nullptr, screen);
+}
+
+// Wine takes either record on every version, so the choice is shown on its own.
+TEST(Fonts, EachVersionIsAskedWithTheRecordItAccepts) {
+    struct Case {
+        WindowsVersion version;
+        UINT size;
+    };
+    const UINT xp = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth), later = sizeof(NONCLIENTMETRICSW);
+    const Case cases[] = {{{5, 0}, xp}, {{5, 1}, xp}, {{5, 2}, xp}, {{6, 0}, later}, {{6, 1}, later}, {{10, 0}, later}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NonClientMetricsSize(c.version), c.size) << c.version.major << "." << c.version.minor;
+    EXPECT_EQ(later - xp, sizeof(int)) << "the later record adds the padded border's width";
 }
 
 TEST(Fonts, TheMessageFontIsARealFaceOnEveryDeclaredVersion) {

@@ -50,10 +50,13 @@ void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std:
 }  // namespace
 
 
+UINT NonClientMetricsSize(WindowsVersion version) {
+    return IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(NONCLIENTMETRICSW);
+}
+
 LOGFONTW MessageFont(WindowsVersion version) {
     NONCLIENTMETRICSW metrics{};
-    // Windows XP refuses the size that counts the padded border of later versions.
-    metrics.cbSize = IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(metrics);
+    metrics.cbSize = NonClientMetricsSize(version);
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
     return metrics.lfMessageFont;
 }

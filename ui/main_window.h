@@ -21,6 +21,10 @@ namespace kolvara {
 
 class Application;
 
+// The size of the record of the system's metrics that version accepts: Windows XP and
+// older refuse the later record, which adds the padded border's width at its end.
+UINT NonClientMetricsSize(WindowsVersion version);
+
 // The system's message font, asked for with the record size that version accepts.
 LOGFONTW MessageFont(WindowsVersion version);
 
@@ -95,9 +99,9 @@ private:
     HWND window_ = nullptr;
     WindowState state_;
     std::vector<std::unique_ptr<ControlState>> controls_;
-    UniqueGdiObject font_, linkFont_;
+    UniqueFont font_, linkFont_;
     LOGFONTW baseFont_{};
-    std::vector<std::pair<int, UniqueGdiObject>> captionFonts_;  // by character height
+    std::vector<std::pair<int, UniqueFont>> captionFonts_;  // by character height
     bool isMainWindow_ = false;
     HWND focusBeforeDisable_ = nullptr;  // the button that had the focus when the buttons went grey
     bool focusCues_ = false;  // the focused control shows it
