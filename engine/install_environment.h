@@ -11,6 +11,8 @@
 
 namespace kolvara {
 
+// The engine's own record of the version (system/ has one for its routines): the
+// engine sees nothing of system/.
 struct OsVersion {
     std::uint32_t major = 0;
     std::uint32_t minor = 0;

@@ -8,6 +8,8 @@
 namespace kolvara {
 namespace {
 
+// Exactly 5.1, as start-up's rule for "-all" names it (Windows 2000 still asks its
+// token); the routines' own check for XP and older is about what those versions lack.
 bool IsWindowsXp(OsVersion version) { return version.major == 5 && version.minor == 1; }
 
 bool HasArgument(std::span<const std::string> args, std::string_view wanted) {

@@ -27,10 +27,9 @@ using namespace kolvara;
 std::vector<std::string> CommandLineArguments() {
     int count = 0;
     auto splitCommandLine = SystemFunction<decltype(&::CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
-    LPWSTR* split = splitCommandLine ? splitCommandLine(::GetCommandLineW(), &count) : nullptr;
+    UniqueLocal<LPWSTR*> split(splitCommandLine ? splitCommandLine(::GetCommandLineW(), &count) : nullptr);
     std::vector<std::string> args;
-    for (int i = 1; split && i < count; ++i) args.push_back(WideToUtf8(split[i]));
-    ::LocalFree(split);
+    for (int i = 1; split && i < count; ++i) args.push_back(WideToUtf8(split.get()[i]));
     return args;
 }
 

@@ -6,11 +6,26 @@ namespace kolvara {
 namespace {
 
 // What the system and the installer's own calls load by name after start-up and
-// Windows does not always take from its own folder.
+// Windows does not always take from its own folder, each with who loads it.
 constexpr const wchar_t* kLoadedByName[] = {
-    L"uxtheme.dll",  L"dwmapi.dll",  L"version.dll", L"cryptbase.dll", L"propsys.dll", L"msimg32.dll",
-    L"winmm.dll",    L"userenv.dll", L"profapi.dll", L"apphelp.dll",   L"oleacc.dll",  L"clbcatq.dll",
-    L"ntmarta.dll",  L"sspicli.dll", L"shfolder.dll", L"windowscodecs.dll", L"shell32.dll",
+    L"uxtheme.dll",        // user32 and common controls 6, for the visual styles
+    L"dwmapi.dll",         // uxtheme and common controls 6, for the composited frame
+    L"version.dll",        // shell32, reading the version resources of programs it starts
+    L"cryptbase.dll",      // advapi32, for the random numbers COM asks of it
+    L"propsys.dll",        // shell32 from Vista on, for the properties of the shell-link object
+    L"msimg32.dll",        // common controls 6, for alpha-blended drawing
+    L"winmm.dll",          // user32, for the sound of a message box
+    L"userenv.dll",        // shell32, naming the desktop folder from the user's profile
+    L"profapi.dll",        // userenv from Windows 7 on
+    L"apphelp.dll",        // shell32, the compatibility check of a program it starts
+    L"oleacc.dll",         // common controls 6, answering accessibility clients
+    L"clbcatq.dll",        // ole32, the catalogue in which it looks up a class to create
+    L"ntmarta.dll",        // advapi32, reading the security of the token and of files
+    L"sspicli.dll",        // advapi32 from Windows 7 on, the user's name for the elevation prompt
+    L"shfolder.dll",       // GDI+, naming the fonts folder
+    L"windowscodecs.dll",  // GDI+ and common controls 6, decoding pictures
+    L"shell32.dll",        // the installer, by name too: under Wine its dependencies would be
+                           // searched for beside the installer before the search is limited
 };
 
 }  // namespace

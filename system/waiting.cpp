@@ -4,22 +4,9 @@
 
 #include <optional>
 
-#include "system_library.h"
-#include "windows_version.h"
 
 namespace kolvara {
 namespace {
-
-using GetTickCount64Function = ULONGLONG(WINAPI*)();
-
-// Looked up by name: kernel32 has GetTickCount64 from version 6 on only.
-GetTickCount64Function TickCount64() {
-    static const GetTickCount64Function function = []() -> GetTickCount64Function {
-        if (IsWindowsXpOrOlder(RunningWindowsVersion())) return nullptr;
-        return SystemFunction<GetTickCount64Function>(L"kernel32.dll", "GetTickCount64");
-    }();
-    return function;
-}
 
 // Serves every message already waiting, once. A WM_QUIT ends the pass and is handed
 // back, not served.
@@ -34,10 +21,9 @@ std::optional<int> ServeQueue(HWND navigation) {
 
 }  // namespace
 
-std::uint32_t SystemTickCount() {
-    if (GetTickCount64Function tick64 = TickCount64()) return static_cast<std::uint32_t>(tick64());
-    return ::GetTickCount();
-}
+// The 32-bit count on every version: a wait compares two readings modulo 2^32, so the
+// wrap after 49.7 days costs nothing (WaitIsOver).
+std::uint32_t SystemTickCount() { return ::GetTickCount(); }
 
 bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds) {
     std::uint32_t elapsed = now - start;  // modulo 2^32: right across the wrap

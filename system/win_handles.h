@@ -61,8 +61,9 @@ struct KeyTraits {
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::RegCloseKey(h); }
 };
+template <typename Object>  // HFONT, HBITMAP, HPEN: CreateFontIndirect, CreateDIBSection, ExtCreatePen
 struct GdiObjectTraits {
-    using Type = HGDIOBJ;
+    using Type = Object;
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::DeleteObject(h); }
 };
@@ -76,14 +77,24 @@ struct GlobalTraits {  // GlobalAlloc
     static Type Empty() { return nullptr; }
     static void Close(Type h) { ::GlobalFree(h); }
 };
+template <typename Block>  // CommandLineToArgvW, FormatMessage's buffer
+struct LocalTraits {
+    using Type = Block;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { ::LocalFree(h); }
+};
 
 using UniqueHandle = UniqueResource<HandleTraits>;
 using UniqueFile = UniqueResource<FileHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueKey = UniqueResource<KeyTraits>;
-using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
+using UniqueFont = UniqueResource<GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueResource<GdiObjectTraits<HBITMAP>>;
+using UniquePen = UniqueResource<GdiObjectTraits<HPEN>>;
 using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
 using UniqueGlobal = UniqueResource<GlobalTraits>;
+template <typename Block>
+using UniqueLocal = UniqueResource<LocalTraits<Block>>;
 
 // BeginPaint ... EndPaint.
 class PaintDc {
@@ -165,7 +176,7 @@ private:
     T* p_ = nullptr;
 };
 
-// Undoes a successful CoInitialize or OleInitialize on the same thread.
+// Undoes a successful CoInitialize on the same thread.
 class ComApartment {
 public:
     explicit ComApartment(HRESULT result) : initialized_(SUCCEEDED(result)) {}
@@ -177,6 +188,30 @@ public:
 
 private:
     bool initialized_;
+};
+
+// Undoes a successful OleInitialize on the same thread.
+class OleSession {
+public:
+    OleSession() = default;
+    explicit OleSession(HRESULT result) : initialized_(SUCCEEDED(result)) {}
+    OleSession(OleSession&& other) noexcept : initialized_(std::exchange(other.initialized_, false)) {}
+    OleSession& operator=(OleSession&& other) noexcept {
+        if (this != &other) {
+            End();
+            initialized_ = std::exchange(other.initialized_, false);
+        }
+        return *this;
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    ~OleSession() { End(); }
+
+private:
+    void End() {
+        if (std::exchange(initialized_, false)) ::OleUninitialize();
+    }
+    bool initialized_ = false;
 };
 
 }  // namespace kolvara

@@ -14,6 +14,8 @@ struct WindowsVersion {
 // Read once, as the process started.
 WindowsVersion RunningWindowsVersion();
 
+// What versions before Vista lack (task dialogs, the padded border's metric, the
+// basic search level); start-up's rule for "-all" is its own, in the engine.
 inline bool IsWindowsXpOrOlder(WindowsVersion v) { return v.major < 6; }
 inline bool IsWindowsVista(WindowsVersion v) { return v.major == 6 && v.minor == 0; }
 

@@ -55,7 +55,7 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     const double radius = kButtonCornerRadius, width = kButtonBorderWidth;
 
     void* bits = nullptr;
-    UniqueGdiObject bitmap = CreateTopDownBitmap(dc, size.cx, size.cy, &bits);
+    UniqueBitmap bitmap = CreateTopDownBitmap(dc, size.cx, size.cy, &bits);
     if (!bits) return;
     auto* pixels = static_cast<std::uint32_t*>(bits);
 
@@ -98,7 +98,7 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
 void PaintActionButtonFocus(HDC dc, SIZE size) {
     LOGBRUSH ink{BS_SOLID, ::GetSysColor(COLOR_WINDOWTEXT), 0};
     // Every other pixel, as the system's own focus rectangle.
-    UniqueGdiObject pen(::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &ink, 0, nullptr));
+    UniquePen pen(::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &ink, 0, nullptr));
     if (!pen) return;
     SelectedObject selectedPen(dc, pen.get());
     SelectedObject selectedBrush(dc, ::GetStockObject(NULL_BRUSH));

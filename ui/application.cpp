@@ -13,16 +13,12 @@ namespace kolvara {
 void Application::PrepareWindows() {
     if (prepared_) return;
     prepared_ = true;
-    oleResult_ = ::OleInitialize(nullptr);
+    ole_ = OleSession(::OleInitialize(nullptr));
     // The manifest makes this version 6. It stays loaded for the process.
     auto init = SideBySideFunction<decltype(&::InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     if (init) init(&controls);
     icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
-}
-
-Application::~Application() {
-    if (SUCCEEDED(oleResult_)) ::OleUninitialize();
 }
 
 void Application::Run(HWND dialogWindow) {

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "engine/install_environment.h"
+#include "system/win_handles.h"
 
 namespace kolvara {
 
 class Application {
 public:
     Application() = default;
-    ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -45,7 +45,7 @@ private:
     void ShowHandlerError(std::string_view message) noexcept;
 
     bool prepared_ = false;
-    HRESULT oleResult_ = E_FAIL;
+    OleSession ole_;
     HICON icon_ = nullptr;
     bool terminated_ = false;
     HWND mainWindow_ = nullptr;  // the owner of a handler's error prompt while shown

@@ -63,7 +63,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
                                 : control.hover                    ? ButtonState::Hover
                                                                    : ButtonState::Normal;
             SIZE size{box.right, box.bottom};
-            UniqueGdiObject& face = control.faces[enabled ? static_cast<size_t>(state) : 3];
+            UniqueBitmap& face = control.faces[enabled ? static_cast<size_t>(state) : 3];
             if (!face) {
                 face.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
                 UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
@@ -154,7 +154,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             PaintDc dc(control.window);
             SIZE size{control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
             UniqueMemoryDc memory(::CreateCompatibleDC(dc.get()));
-            UniqueGdiObject bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
+            UniqueBitmap bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
             SelectedObject selected(memory.get(), bitmap.get());
             if (control.parent) PaintScene(*control.parent, memory.get(), {control.rect.left, control.rect.top}, size);
             ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);

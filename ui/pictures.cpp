@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-UniqueGdiObject CreateTopDownBitmap(HDC dc, int width, int height, void** bits) {
+UniqueBitmap CreateTopDownBitmap(HDC dc, int width, int height, void** bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -71,7 +71,7 @@ UniqueGdiObject CreateTopDownBitmap(HDC dc, int width, int height, void** bits) 
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     *bits = nullptr;
-    return UniqueGdiObject(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+    return UniqueBitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
 }
 
 DecodedImage DecodePng(std::span<const std::byte> png) {

@@ -15,7 +15,7 @@ namespace kolvara {
 
 // A 32-bit bitmap of width x height with its top row first, and where its pixels lie;
 // empty (and bits nullptr) when it cannot be had.
-UniqueGdiObject CreateTopDownBitmap(HDC dc, int width, int height, void** bits);
+UniqueBitmap CreateTopDownBitmap(HDC dc, int width, int height, void** bits);
 
 struct DecodedImage {
     int width = 0;
@@ -38,7 +38,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    UniqueGdiObject bitmap_;
+    UniqueBitmap bitmap_;
 };
 
 }  // namespace kolvara

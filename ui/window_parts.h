@@ -30,7 +30,7 @@ struct MainWindow::ControlState {
     bool keyHeld = false;  // Space is down on it
     Picture picture;
     // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
-    mutable std::array<UniqueGdiObject, 4> faces;
+    mutable std::array<UniqueBitmap, 4> faces;
 
     ControlKind kind() const { return description->kind; }
 };
@@ -60,14 +60,14 @@ std::string_view PageAddress(ControlAction action);
 
 // ClearType for the action buttons' captions only; every other text follows the
 // system's font smoothing, as every other program's does.
-inline UniqueGdiObject MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline,
+inline UniqueFont MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline,
                                 BYTE quality = DEFAULT_QUALITY) {
     LOGFONTW font = base;
     font.lfWeight = weight;
     if (height) font.lfHeight = -height;
     font.lfUnderline = underline;
     font.lfQuality = quality;
-    return UniqueGdiObject(::CreateFontIndirectW(&font));
+    return UniqueFont(::CreateFontIndirectW(&font));
 }
 
 }  // namespace window_parts
