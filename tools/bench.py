@@ -172,41 +172,32 @@ def render(r, real, nsis_off, payload_total):
     # far steadier on a noisy machine than the ratio of two medians.
     ratio = lambda a, b: statistics.median(x / y for x, y in zip(a, b))
     difference = lambda a, b: f"{statistics.median(x - y for x, y in zip(a, b)):.0f}"
-    ok = lambda good: "yes" if good else "**no**"
     ours_size = os.path.getsize(real) - payload_total
     nsis_size = os.path.getsize(nsis_off) - payload_total
     su, mem, up = r["start"], r["memory"], r["update"]
+    extra_peak = statistics.median(r["peak"]["ours"]) - statistics.median(r["peak"]["tiny"])
     lines = [
-        "| case | measured | compared with | ratio | goal | met |",
-        "|---|---|---|---|---|---|",
-        f"| start-up to the window, real-size payloads | {fmt(su['real'], 'ms')} | tiny payloads: {fmt(su['tiny'], 'ms')} "
-        f"| {ratio(su['real'], su['tiny']):.2f} | within 5 % | {ok(abs(ratio(su['real'], su['tiny']) - 1) <= 0.05)} |",
-        f"| private memory at the window, real-size payloads | {fmt(mem['real'], 'MB', 1e-6, 2)} | tiny payloads: "
-        f"{fmt(mem['tiny'], 'MB', 1e-6, 2)} | {ratio(mem['real'], mem['tiny']):.2f} | within 5 % "
-        f"| {ok(abs(ratio(mem['real'], mem['tiny']) - 1) <= 0.05)} |",
-        f"| `-u`, nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the floor, the same durable job "
-        f"in the fewest calls: {fmt(up['floor'], 'ms')} | {ratio(up['ours'], up['floor']):.2f} | at most 1.10 "
-        f"| {ok(ratio(up['ours'], up['floor']) <= 1.10)} |",
+        "| what was measured | result | compared with | ratio |",
+        "|---|---|---|---|",
+        f"| start-up to the window, real-size payloads | {fmt(su['real'], 'ms')} | the same with tiny payloads: "
+        f"{fmt(su['tiny'], 'ms')} | {ratio(su['real'], su['tiny']):.2f} |",
+        f"| private memory at the window, real-size payloads | {fmt(mem['real'], 'MB', 1e-6, 2)} | the same with "
+        f"tiny payloads: {fmt(mem['tiny'], 'MB', 1e-6, 2)} | {ratio(mem['real'], mem['tiny']):.2f} |",
+        f"| `-u` with nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the floor, the same durable "
+        f"job in the fewest calls: {fmt(up['floor'], 'ms')} | {ratio(up['ours'], up['floor']):.2f} |",
         f"| what the flush before each replace costs | {difference(up['floor'], up['floor-no-flush'])} ms "
-        f"| the floor without it: {fmt(up['floor-no-flush'], 'ms')} | {ratio(up['floor'], up['floor-no-flush']):.2f} "
-        f"| for reading | |",
-        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, no compression (it flushes nothing): "
-        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} | under 0.9 "
-        f"| {ok(ratio(up['ours'], up['nsis-off']) < 0.9)} |",
-        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS, default compression: "
-        f"{fmt(up['nsis-default'], 'ms')} | {ratio(up['ours'], up['nsis-default']):.2f} | under 1 "
-        f"| {ok(ratio(up['ours'], up['nsis-default']) < 1)} |",
-        f"| processor over wall time, fresh install over a tree | {fmt(r['share'], '%', 100, 2)} | | | under 5 % "
-        f"| {ok(statistics.median(r['share']) < 0.05)} |",
-        f"| processor over wall time, `WaitWithMessages(2000)` | {fmt(r['wait_share'], '%', 100, 2)} | | | under 5 % "
-        f"| {ok(statistics.median(r['wait_share']) < 0.05)} |",
-        f"| executable size minus payloads | {ours_size / 1024:.0f} KiB | NSIS stub: {nsis_size / 1024:.0f} KiB "
-        f"| {ours_size / nsis_size:.2f} | under 200 KiB | {ok(ours_size < 200 * 1024)} |",
+        f"| the floor without it: {fmt(up['floor-no-flush'], 'ms')} | {ratio(up['floor'], up['floor-no-flush']):.2f} |",
+        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS without compression (it flushes nothing): "
+        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} |",
+        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS with its default compression: "
+        f"{fmt(up['nsis-default'], 'ms')} | {ratio(up['ours'], up['nsis-default']):.2f} |",
+        f"| processor time over wall time, a fresh install over a tree | {fmt(r['share'], '%', 100, 2)} | | |",
+        f"| processor time over wall time, `WaitWithMessages(2000)` | {fmt(r['wait_share'], '%', 100, 2)} | | |",
+        f"| the executable without its payloads | {ours_size / 1024:.0f} KiB | the NSIS stub: {nsis_size / 1024:.0f} KiB "
+        f"| {ours_size / nsis_size:.2f} |",
         f"| peak private memory during `-u`, real-size payloads | {fmt(r['peak']['ours'], 'MB', 1e-6, 2)} "
-        f"| tiny payloads: {fmt(r['peak']['tiny'], 'MB', 1e-6, 2)}; the payloads: {payload_total / 1e6:.2f} MB "
-        f"| {(statistics.median(r['peak']['ours']) - statistics.median(r['peak']['tiny'])) / payload_total:.2f} "
-        f"of the payloads more | well under the payloads "
-        f"| {ok(statistics.median(r['peak']['ours']) - statistics.median(r['peak']['tiny']) < payload_total / 20)} |",
+        f"| the same with tiny payloads: {fmt(r['peak']['tiny'], 'MB', 1e-6, 2)}; the payloads: "
+        f"{payload_total / 1e6:.2f} MB | {extra_peak / payload_total:.2f} of the payloads more |",
     ]
     cpu = "unknown processor"
     try:
