@@ -507,6 +507,19 @@ INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true),
                              return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
                          });
 
+bool ShowsBusy(HWND form) {
+    HWND bar = FindControl(form, "ProgressBar1");
+    return ::IsWindowVisible(form) && ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
+           !::IsWindowEnabled(FindControl(form, "BCButton1")) && !::IsWindowEnabled(FindControl(form, "BCButton2")) &&
+           !::IsWindowEnabled(FindControl(form, "BCButton3"));
+}
+
+bool ShowsIdle(HWND form) {
+    return ::IsWindowVisible(form) && !::IsWindowVisible(FindControl(form, "ProgressBar1")) &&
+           ::IsWindowEnabled(FindControl(form, "BCButton1")) && ::IsWindowEnabled(FindControl(form, "BCButton2")) &&
+           ::IsWindowEnabled(FindControl(form, "BCButton3"));
+}
+
 // ---- Accessibility ---------------------------------------------------------------------
 
 struct Accessible {
@@ -574,6 +587,141 @@ TEST_F(Window, EveryDrawnControlTellsAccessibilityClientsWhatItIsAndWhatItIsCall
     EXPECT_EQ(image->accDoDefaultAction(self), S_OK);
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/comunidad/\n");
 
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// A control that is not on screen (its page hidden) is neither seen nor usable by an
+// accessibility client, and a click posted to it reaches nothing.
+TEST_F(Window, AControlNotOnScreenIsReportedInvisibleAndNothingReachesIt) {
+    HWND form = Open(false);  // only "Instalar" shows
+    ASSERT_NE(form, nullptr);
+    ComPtr<IAccessible> hidden;
+    Accessible read = ReadAccessible(FindControl(form, "BCButton2"), &hidden);
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(read.state & STATE_SYSTEM_INVISIBLE) << std::hex << read.state;
+    EXPECT_TRUE(read.state & STATE_SYSTEM_UNAVAILABLE) << std::hex << read.state;
+    EXPECT_FALSE(read.state & STATE_SYSTEM_FOCUSABLE) << std::hex << read.state;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    EXPECT_NE(hidden->accDoDefaultAction(self), S_OK);
+    EXPECT_FALSE(ReadAccessible(FindControl(form, "BCButton1")).state & STATE_SYSTEM_INVISIBLE);
+    // A click on the hidden button, then one on a link: once the link's page is open,
+    // the first click has been handled too (the window handles its messages in order).
+    Click(FindControl(form, "BCButton2"));
+    Click(FindControl(form, "Label8"));
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    EXPECT_TRUE(ShowsIdle(form)) << "the hidden button's update ran";
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "the hidden button's update ran into its error";
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// Containers have no name of their own; a picture and the bar say what they are.
+TEST_F(Window, ContainersAreNamelessAndThePicturesAndTheBarSayWhatTheyAre) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    for (const char* container : {"Notebook1", "Page1", "Notebook2", "Page_instalar", "Page_actualizar"}) {
+        EXPECT_EQ(WindowText(FindControl(form, container)), L"") << container;
+        EXPECT_EQ(ReadAccessible(FindControl(form, container)).name, L"") << container;
+    }
+    Accessible banner = ReadAccessible(FindControl(form, "Image1"));
+    EXPECT_EQ(banner.role, ROLE_SYSTEM_GRAPHIC);
+    EXPECT_EQ(WideToUtf8(banner.name), "Kolvara 9.3");
+    EXPECT_EQ(WideToUtf8(ReadAccessible(FindControl(form, "ProgressBar1")).name), "Progreso de la instalación");
+    Accessible question = ReadAccessible(FindControl(form, "Label6"));
+    EXPECT_EQ(question.role, ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(WideToUtf8(question.name), "Instalación Nueva para:");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// What an accessibility client in another process hears of the window, as a screen
+// reader listens: a hook for the window's events, served by this thread's queue.
+struct HeardEvent {
+    DWORD event;
+    HWND window;
+    LONG object;
+};
+std::vector<HeardEvent> g_heard;
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+    g_heard.push_back({event, window, object});
+}
+
+TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    g_heard.clear();
+    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_STATECHANGE, nullptr, Hear,
+                                           installer_->id(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    HWND button = FindControl(form, "BCButton1"), bar = FindControl(form, "ProgressBar1");
+    auto heard = [&](DWORD event, HWND window, LONG object) {
+        return std::any_of(g_heard.begin(), g_heard.end(), [&](const HeardEvent& e) {
+            return e.event == event && e.window == window && e.object == object;
+        });
+    };
+    Click(button);
+    WaitUntil([&] {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        return heard(EVENT_OBJECT_STATECHANGE, button, OBJID_CLIENT) && heard(EVENT_OBJECT_SHOW, bar, OBJID_WINDOW);
+    });
+    ::UnhookWinEvent(hook);
+    EXPECT_TRUE(heard(EVENT_OBJECT_STATECHANGE, button, OBJID_CLIENT)) << "the button's new state was not told";
+    EXPECT_TRUE(heard(EVENT_OBJECT_SHOW, bar, OBJID_WINDOW)) << "the running bar was not told";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// Windows asks whether the session may end: not while a procedure runs (a fresh install
+// ended after the old tree is gone would leave no program files); before and after, yes.
+TEST_F(Window, TheEndOfTheSessionWaitsForARunningProcedure) {
+    HWND form = Open(true);  // "Instalaci\u00F3n nueva": the old tree's removal gives time to ask
+    ASSERT_NE(form, nullptr);
+    auto mayEnd = [&] {
+        DWORD_PTR answer = 2;
+        ::SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+        return answer;
+    };
+    EXPECT_EQ(mayEnd(), 1u) << "idle";
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    Click(FindControl(form, "BCButton3"));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the install did not start";
+    EXPECT_EQ(mayEnd(), 0u) << "during the install";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+}
+
+// The keyboard comes back where it was: after another program was in front, and after
+// the error prompt (the pressed button is grey by then: the scope takes it).
+TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    ChildProcess other(g_sample, L"");
+    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
+    ASSERT_NE(otherWindow, nullptr);
+    ::SetForegroundWindow(otherWindow);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    ::SetForegroundWindow(form);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "after another window";
+    other.Kill();
+
+    // "Actualizar" by Enter; without the tools folder the update stops with its prompt.
+    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, true);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    PressKey(form, VK_RETURN);
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "after the prompt";
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
@@ -875,19 +1023,6 @@ TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
     ::RegCloseKey(run);
 }
 
-bool ShowsBusy(HWND form) {
-    HWND bar = FindControl(form, "ProgressBar1");
-    return ::IsWindowVisible(form) && ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
-           !::IsWindowEnabled(FindControl(form, "BCButton1")) && !::IsWindowEnabled(FindControl(form, "BCButton2")) &&
-           !::IsWindowEnabled(FindControl(form, "BCButton3"));
-}
-
-bool ShowsIdle(HWND form) {
-    return ::IsWindowVisible(form) && !::IsWindowVisible(FindControl(form, "ProgressBar1")) &&
-           ::IsWindowEnabled(FindControl(form, "BCButton1")) && ::IsWindowEnabled(FindControl(form, "BCButton2")) &&
-           ::IsWindowEnabled(FindControl(form, "BCButton3"));
-}
-
 const wchar_t kElevationRefused[] =
     L"La instalaci\u00F3n para todos los usuarios necesita derechos de administrador. No se ha instalado nada.";
 
@@ -960,7 +1095,7 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
         EXPECT_TRUE(ShowsBusy(form)) << "the window is not busy while the copy works";
     }
     PressButton(refusal, IDOK);
-    EXPECT_TRUE(WaitUntil([&] { return ShowsIdle(form); })) << "the window did not come back";
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(refusal) && ShowsIdle(form); })) << "the window did not come back";
     // A message of its own would already be up once the window has handled this.
     EXPECT_TRUE(WaitUntilAnswering(form));
     EXPECT_EQ(FindDialogHolding(L"derechos de administrador", 0), nullptr) << "a second message";

@@ -105,9 +105,13 @@ public:
             state->lVal = 0;
         }
         if (!::IsWindow(window_)) return result;
-        if (::IsWindowEnabled(window_))
+        // Not on screen (its page hidden, or itself): neither seen nor usable.
+        if (!::IsWindowVisible(window_))
+            state->lVal = (state->lVal | STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE) &
+                          ~(STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+        else if (!facts_.defaultAction.empty() && ::IsWindowEnabled(window_))
             state->lVal |= STATE_SYSTEM_FOCUSABLE;
-        else
+        else if (!facts_.defaultAction.empty())
             state->lVal = (state->lVal | STATE_SYSTEM_UNAVAILABLE) & ~(STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
         if (::GetFocus() == window_) state->lVal |= STATE_SYSTEM_FOCUSED;
         if (facts_.role == ROLE_SYSTEM_LINK) state->lVal |= STATE_SYSTEM_LINKED;
@@ -118,8 +122,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         if (!IsSelf(child)) return E_INVALIDARG;
+        if (facts_.defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
         // Posted: the click runs from the control's own queue, not inside the client's call.
-        if (!::IsWindow(window_) || !::IsWindowEnabled(window_)) return E_FAIL;
+        if (!::IsWindow(window_) || !::IsWindowEnabled(window_) || !::IsWindowVisible(window_)) return E_FAIL;
         return ::PostMessageW(window_, pressMessage_, 0, 0) ? S_OK : E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }

@@ -11,10 +11,10 @@
 namespace kolvara {
 
 struct AccessibleFacts {
-    LONG role;                  // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK
+    LONG role;                  // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK, ROLE_SYSTEM_GRAPHIC, ...
     std::wstring name;          // what a screen reader says
     std::wstring value;         // a link's address; empty for none
-    std::wstring defaultAction;
+    std::wstring defaultAction; // empty: nothing to do, as for a picture or a label
 };
 
 // The answer to WM_GETOBJECT for a drawn control. The system's own object for the

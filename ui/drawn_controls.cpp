@@ -96,6 +96,12 @@ bool MainWindow::HasFocusCue(const ControlState& control) const {
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
     if (control.kind() == ControlKind::ActionButton) return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar"};
+    if (control.description->action == ControlAction::None) {
+        // What a picture shows, or a label's text.
+        if (control.kind() == ControlKind::Picture)
+            return {ROLE_SYSTEM_GRAPHIC, Utf8ToWide(control.description->accessibleName), L"", L""};
+        return {ROLE_SYSTEM_STATICTEXT, control.text, L"", L""};
+    }
     std::wstring address = Utf8ToWide(PageAddress(control.description->action));
     // A link that shows a picture is named by where it goes, as the labels show it.
     std::wstring name = control.text;
@@ -135,8 +141,11 @@ LRESULT CALLBACK MainWindow::DrawnProcedure(HWND window, UINT message, WPARAM wP
 
 LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam) {
     bool clickable = control.description->action != ControlAction::None;
-    // A disabled control ignores the mouse, also clicks that were posted to it.
-    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !::IsWindowEnabled(control.window)) return 0;
+    // A disabled control ignores the mouse, and so does one that is not on screen (its
+    // page hidden), also clicks that were posted to it.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST &&
+        (!::IsWindowEnabled(control.window) || !::IsWindowVisible(control.window)))
+        return 0;
     switch (message) {
         case WM_NCHITTEST:
             // Plain labels and the banner let the mouse through to what lies beneath.
@@ -206,7 +215,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
         }
         case WM_KEYDOWN: {
             bool repeat = lParam & (1 << 30);
-            if (!clickable || repeat || !::IsWindowEnabled(control.window)) break;
+            if (!clickable || repeat || !::IsWindowEnabled(control.window) || !::IsWindowVisible(control.window)) break;
             if (wParam == VK_RETURN) {
                 Click(control);
                 return 0;
@@ -233,13 +242,12 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             ::InvalidateRect(control.window, nullptr, FALSE);
             return 0;
         case kPressMessage:
-            if (clickable && ::IsWindowEnabled(control.window)) Click(control);
+            if (clickable && ::IsWindowEnabled(control.window) && ::IsWindowVisible(control.window)) Click(control);
             return 0;
         case WM_GETOBJECT:
-            if (clickable)
-                if (LRESULT answer = AnswerAccessibilityRequest(control.window, wParam, lParam,
-                                                                AccessibleFactsOf(control), kPressMessage))
-                    return answer;
+            if (LRESULT answer = AnswerAccessibilityRequest(control.window, wParam, lParam, AccessibleFactsOf(control),
+                                                            kPressMessage))
+                return answer;
             break;
         default:
             break;

@@ -35,6 +35,9 @@ struct ControlDescription {
     ControlAction action = ControlAction::None;
     std::array<int, 3> textHeights{};  // action buttons: the caption's height when normal, hovered, clicked
     bool startsGroup = false;  // windowed: the first of a radio group, or a control of its own in Tab
+    // What a screen reader calls a control that shows no text of its own: a picture
+    // that is no link, the progress bar. Empty for a container, which has no name.
+    std::string_view accessibleName = "";
 };
 
 struct FormDescription {
@@ -48,7 +51,7 @@ struct FormDescription {
 inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
     {"Notebook1", ControlKind::PageContainer, "", 0, 0, 510, 354, ""},
     {"Page1", ControlKind::Page, "Notebook1", 0, 0, 510, 354, ""},
-    {"Image1", ControlKind::Picture, "Page1", -43, -32, 581, 264, "BANNER"},
+    {"Image1", ControlKind::Picture, "Page1", -43, -32, 581, 264, "BANNER", 0, ControlAction::None, {}, false, "Kolvara 9.3"},
     {"Label6", ControlKind::Label, "Page1", 8, 248, 0, 0, ""},
     {"RadioButton_all", ControlKind::RadioButton, "Page1", 8, 272, 0, 0, "Todos los usuarios", 2},
     {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true},
@@ -60,7 +63,8 @@ inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
     {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 2, ControlAction::Install, {21, 19, 17}},
     {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 7, ControlAction::OpenSocialPage},
     {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 6, ControlAction::OpenProductPage},
-    {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true},
+    {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true,
+     "Progreso de la instalación"},
     {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 5, ControlAction::OpenHomePage},
 }};
 

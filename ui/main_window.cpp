@@ -11,6 +11,7 @@
 #include "window_parts.h"
 #include "system/install_error.h"
 #include "engine/install_layout.h"
+#include "system/system_library.h"
 #include "system/text.h"
 #include "system/windows_version.h"
 
@@ -102,14 +103,15 @@ void MainWindow::CreateControls() {
         const wchar_t* cls = kDrawnClass;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
-        // Containers carry their name, so that they can be found from outside.
-        std::wstring name = Utf8ToWide(d.name);
+        // What the window text says is what accessibility clients read: containers have
+        // no name of their own, a picture or the bar is named by what it shows or does.
+        std::wstring accessibleName = Utf8ToWide(d.accessibleName);
         const wchar_t* caption = control->text.c_str();
         switch (d.kind) {
             case ControlKind::PageContainer:
             case ControlKind::Page:
                 cls = kPageClass;
-                caption = name.c_str();
+                caption = L"";
                 style |= WS_CLIPCHILDREN;
                 exStyle = WS_EX_CONTROLPARENT;
                 // A container shows its first page until told otherwise.
@@ -126,7 +128,10 @@ void MainWindow::CreateControls() {
                 break;
             case ControlKind::ProgressBar:
                 cls = PROGRESS_CLASSW;
-                caption = name.c_str();  // a progress bar shows no text
+                caption = accessibleName.c_str();  // a progress bar shows no text
+                break;
+            case ControlKind::Picture:
+                caption = accessibleName.c_str();
                 break;
             default:
                 break;
@@ -223,6 +228,8 @@ void MainWindow::DisableButtons() {
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
+            // As a standard button tells accessibility clients: now unavailable.
+            ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
 }
 
@@ -232,6 +239,7 @@ void MainWindow::EnableButtons() {
         if (control->kind() == ControlKind::ActionButton) {
             ::EnableWindow(control->window, TRUE);
             ::InvalidateRect(control->window, nullptr, FALSE);
+            ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
     // Back where the keyboard was, unless the user has moved on meanwhile.
     HWND before = std::exchange(focusBeforeDisable_, nullptr);
@@ -253,6 +261,9 @@ void MainWindow::SetBusy(bool on) {
         ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
         ::ShowWindow(bar, SW_HIDE);
     }
+    // Accessibility clients learn that the bar came or went, also where showing a window
+    // tells them nothing itself (Wine); Windows may tell them twice.
+    ::NotifyWinEvent(on ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, bar, OBJID_WINDOW, CHILDID_SELF);
 }
 
 void MainWindow::Close() {
@@ -339,12 +350,38 @@ std::string_view window_parts::PageAddress(ControlAction action) {
     }
 }
 
+namespace {
+
+// While a procedure runs, the end of the session waits, and Windows (from Vista on)
+// shows the user why in its list of programs that keep it from ending.
+class ProcedureRunning {
+public:
+    ProcedureRunning(HWND window, bool& running) : window_(window), running_(running) {
+        running_ = true;
+        if (auto create = SystemFunction<BOOL(WINAPI*)(HWND, LPCWSTR)>(L"user32.dll", "ShutdownBlockReasonCreate"))
+            create(window_, kEndOfSessionWaits);
+    }
+    ~ProcedureRunning() {
+        running_ = false;
+        if (auto destroy = SystemFunction<BOOL(WINAPI*)(HWND)>(L"user32.dll", "ShutdownBlockReasonDestroy"))
+            destroy(window_);
+    }
+    ProcedureRunning(const ProcedureRunning&) = delete;
+    ProcedureRunning& operator=(const ProcedureRunning&) = delete;
+
+private:
+    HWND window_;
+    bool& running_;
+};
+
+}  // namespace
+
 void MainWindow::Click(const ControlState& control) {
     ControlAction action = control.description->action;
-    if (action == ControlAction::Install) {
-        if (onInstall) onInstall();
-    } else if (action == ControlAction::Update) {
-        if (onUpdate) onUpdate();
+    if (action == ControlAction::Install || action == ControlAction::Update) {
+        ProcedureRunning running(window_, procedureRunning_);
+        const std::function<void()>& handler = action == ControlAction::Install ? onInstall : onUpdate;
+        if (handler) handler();
     } else if (std::string_view address = PageAddress(action); !address.empty()) {
         if (onOpenPage) onOpenPage(address);
     }
@@ -352,6 +389,25 @@ void MainWindow::Click(const ControlState& control) {
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
+    if (self && message == WM_QUERYENDSESSION) {
+        // Ended in the middle, a fresh install could leave no program files at all.
+        return self->procedureRunning_ ? FALSE : TRUE;
+    }
+    if (self && message == WM_ACTIVATE) {
+        // As a dialog: the keyboard comes back to where it was when the window was left
+        // (another program brought forward, a prompt shown), or to the scope when that
+        // control can no longer take it.
+        HWND focus = ::GetFocus();
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (focus && ::IsChild(window, focus)) self->focusBeforeDeactivate_ = focus;
+            return 0;
+        }
+        HWND back = self->focusBeforeDeactivate_;
+        if (!back || !::IsWindow(back) || !::IsWindowEnabled(back) || !::IsWindowVisible(back))
+            back = self->CheckedScopeButton();
+        if (back && !HIWORD(wParam)) ::SetFocus(back);
+        return 0;
+    }
     if (self && message == WM_CLOSE) {
         // The close box: the window is hidden, not destroyed, and the application ends.
         self->app_.Guard([&] { self->Close(); });

@@ -19,6 +19,9 @@
 
 namespace kolvara {
 
+// Why the end of the session waits while a procedure runs, as Windows shows it.
+inline constexpr wchar_t kEndOfSessionWaits[] = L"Kolvara se est\u00E1 instalando. Espere a que termine.";
+
 class Application;
 
 // The size of the record of the system's metrics that version accepts: Windows XP and
@@ -103,7 +106,9 @@ private:
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueFont>> captionFonts_;  // by character height
     bool isMainWindow_ = false;
-    HWND focusBeforeDisable_ = nullptr;  // the button that had the focus when the buttons went grey
+    HWND focusBeforeDisable_ = nullptr;     // the button that had the focus when the buttons went grey
+    HWND focusBeforeDeactivate_ = nullptr;  // the control that had the focus when the window was left
+    bool procedureRunning_ = false;         // a click's procedure (or its copy for all users) is at work
     bool focusCues_ = false;  // the focused control shows it
 };
 
