@@ -726,6 +726,55 @@ TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// The system's message font at another height for a scope, as a larger text size (or
+// XP-style DPI scaling) gives it; the suite's prefix is its own.
+class MessageFontHeight {
+public:
+    explicit MessageFontHeight(LONG height) {
+        metrics_.cbSize = sizeof(metrics_);
+        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics_), &metrics_, 0);
+        NONCLIENTMETRICSW changed = metrics_;
+        changed.lfMessageFont.lfHeight = height;
+        changed.lfMessageFont.lfWidth = 0;
+        ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(changed), &changed, SPIF_UPDATEINIFILE);
+    }
+    ~MessageFontHeight() {
+        ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof(metrics_), &metrics_, SPIF_UPDATEINIFILE);
+    }
+    MessageFontHeight(const MessageFontHeight&) = delete;
+    MessageFontHeight& operator=(const MessageFontHeight&) = delete;
+
+private:
+    NONCLIENTMETRICSW metrics_{};
+};
+
+// Whatever the size of the system's text, the scope's question and its choices stay in
+// their column left of the button page, one row each, and cover no button.
+TEST_F(Window, TheScopeColumnKeepsItsPlaceAtEveryTextSize) {
+    for (LONG height : {-11, -14, -17}) {
+        RECT label, all, actual, page;
+        {
+            MessageFontHeight font(height);
+            HWND form = Open(true);  // the longer question, "Instalaci\u00F3n Nueva para:"
+            ASSERT_NE(form, nullptr);
+            label = InForm(form, FindControl(form, "Label6"));
+            all = InForm(form, FindControl(form, "RadioButton_all"));
+            actual = InForm(form, FindControl(form, "RadioButton_actual"));
+            page = InForm(form, FindControl(form, "Notebook2"));
+            if (height == -17) Capture(form).Save(L"window-message-font-17");
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            EXPECT_EQ(installer_->WaitForExit(), 0u);
+        }
+        for (auto [name, rect] : {std::pair{"Label6", label}, {"RadioButton_all", all}, {"RadioButton_actual", actual}}) {
+            EXPECT_LE(rect.right, page.left) << name << " at " << height << " reaches under the button page";
+            EXPECT_GT(rect.right - rect.left, 40) << name << " at " << height << " has no room for its text";
+        }
+        EXPECT_LE(label.bottom, all.top) << "at " << height;
+        EXPECT_LE(all.bottom, actual.top) << "at " << height;
+        ResetMachine();
+    }
+}
+
 // ---- Looks -----------------------------------------------------------------------
 
 TEST_F(Window, LooksAsDrawnInNormalAndHoverStates) {

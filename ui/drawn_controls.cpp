@@ -49,7 +49,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         case ControlKind::Label:
         case ControlKind::LinkLabel: {
             bool link = control.kind() == ControlKind::LinkLabel;
-            SelectedObject font(dc, link ? linkFont_.get() : font_.get());
+            SelectedObject font(dc, link ? linkFont_.get() : control.font ? control.font : font_.get());
             ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
             ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             break;

@@ -165,6 +165,7 @@ void MainWindow::CreateControls() {
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     ShowState();
+    FitScopeColumn();
 }
 
 // The controls show the state as it stands, also what was set before they existed.
@@ -184,20 +185,64 @@ void MainWindow::OnCommand(int id, int code) {
     if (id == ControlId(ControlName("RadioButton_actual").index)) state_.scope = InstallScope::CurrentUser;
 }
 
-void MainWindow::FitToText(ControlState& control) {
+SIZE MainWindow::TextExtent(const ControlState& control, HFONT font) const {
     SIZE extent{};
     {
         WindowDc dc(control.window);
-        SelectedObject font(dc.get(), control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
+        SelectedObject selected(dc.get(), font);
         ::GetTextExtentPoint32W(dc.get(), control.text.c_str(), static_cast<int>(control.text.size()), &extent);
     }
     if (control.kind() == ControlKind::RadioButton) {
         extent.cx += ::GetSystemMetrics(SM_CXMENUCHECK) + 6;  // the box and its gap
         extent.cy = std::max<LONG>(extent.cy, ::GetSystemMetrics(SM_CYMENUCHECK)) + 2;
     }
+    return extent;
+}
+
+void MainWindow::FitToText(ControlState& control) {
+    HFONT font = control.font ? control.font : control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get();
+    SIZE extent = TextExtent(control, font);
     control.rect.right = control.rect.left + extent.cx;
     control.rect.bottom = control.rect.top + extent.cy;
     ::SetWindowPos(control.window, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The scope's question and its choices, in their column left of the button page, one
+// row each. A larger system font (a larger text size, or XP-style DPI scaling) that
+// would not fit there gives way, for all three alike, to the largest size of the same
+// face that does: they never reach under the button page nor over a button.
+void MainWindow::FitScopeColumn() {
+    ControlState* column[] = {Find("Label6"), Find("RadioButton_all"), Find("RadioButton_actual")};
+    if (std::find(std::begin(column), std::end(column), nullptr) != std::end(column)) return;
+    const auto& all = description_.controls;
+    const LONG right = all[ControlName("Notebook2").index].left;
+    const LONG row = all[ControlName("RadioButton_actual").index].top - all[ControlName("RadioButton_all").index].top;
+    auto fits = [&](HFONT font) {
+        return std::all_of(std::begin(column), std::end(column), [&](const ControlState* control) {
+            SIZE extent = TextExtent(*control, font);
+            return control->rect.left + extent.cx <= right && extent.cy <= row;
+        });
+    };
+    HFONT font = font_.get();
+    for (LONG height = std::abs(baseFont_.lfHeight); !fits(font) && height > kSmallestText;) font = ColumnFont(--height);
+    for (ControlState* control : column) {
+        control->font = font == font_.get() ? nullptr : font;
+        if (control->kind() == ControlKind::RadioButton)
+            ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        FitToText(*control);
+    }
+}
+
+HFONT MainWindow::ColumnFont(LONG height) {
+    // The sign of the system's height says whether it counts the cell or the character.
+    LONG signedHeight = baseFont_.lfHeight < 0 ? -height : height;
+    for (auto& [size, font] : columnFonts_)
+        if (size == signedHeight) return font.get();
+    LOGFONTW wanted = baseFont_;
+    wanted.lfHeight = signedHeight;
+    wanted.lfWidth = 0;
+    columnFonts_.emplace_back(signedHeight, UniqueFont(::CreateFontIndirectW(&wanted)));
+    return columnFonts_.back().second.get();
 }
 
 MainWindow::ControlState* MainWindow::FindParent(std::string_view name) const {
@@ -284,7 +329,7 @@ void MainWindow::SetScopeLabel(std::string_view text) {
     if (!label) return;
     label->text = Utf8ToWide(text);
     ::SetWindowTextW(label->window, label->text.c_str());
-    FitToText(*label);
+    FitScopeColumn();
     ::InvalidateRect(label->window, nullptr, FALSE);
 }
 

@@ -72,7 +72,10 @@ private:
 
     void CreateFrame();
     void CreateControls();
+    SIZE TextExtent(const ControlState& control, HFONT font) const;
     void FitToText(ControlState& control);
+    void FitScopeColumn();
+    HFONT ColumnFont(LONG height);  // the message font's face at that height, made once
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
     void PaintControl(const ControlState& control, HDC dc);
     void Click(const ControlState& control);
@@ -105,6 +108,7 @@ private:
     UniqueFont font_, linkFont_;
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueFont>> captionFonts_;  // by character height
+    std::vector<std::pair<LONG, UniqueFont>> columnFonts_;  // the scope's column where the system's is too large
     bool isMainWindow_ = false;
     HWND focusBeforeDisable_ = nullptr;     // the button that had the focus when the buttons went grey
     HWND focusBeforeDeactivate_ = nullptr;  // the control that had the focus when the window was left

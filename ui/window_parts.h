@@ -29,6 +29,7 @@ struct MainWindow::ControlState {
     bool pressed = false;  // by the mouse
     bool keyHeld = false;  // Space is down on it
     Picture picture;
+    HFONT font = nullptr;  // a label's or radio button's own, where the system's font did not fit
     // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
     mutable std::array<UniqueBitmap, 4> faces;
 
@@ -41,6 +42,8 @@ inline constexpr wchar_t kPageClass[] = L"TKolvaraPage";
 inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
 inline constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 inline constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
+// Below this many pixels a text is no longer read; the column's texts shrink no further.
+inline constexpr LONG kSmallestText = 6;
 inline constexpr int kLinkTextHeight = 13;
 // Posted to a drawn control to press it, by an accessibility client's default action.
 inline constexpr UINT kPressMessage = WM_APP + 1;
