@@ -24,6 +24,7 @@
 #include "machine.h"
 #include "test_files.h"
 #include "ui/action_button.h"
+#include "ui/application.h"
 #include "ui/form_description.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
@@ -181,7 +182,8 @@ RECT InForm(HWND form, HWND control) {
         COLORREF expected;
         const char* what;
     } probes[] = {
-        {middle, 5, Lerp(look.upperStart, look.upperEnd, 5.0 / (boundary - 1)), "upper band top"},
+        // Below the focus ring, which a focused button shows along row kButtonFocusInset.
+        {middle, 7, Lerp(look.upperStart, look.upperEnd, 7.0 / (boundary - 1)), "upper band top"},
         {end, boundary - 1, look.upperEnd, "upper band bottom"},
         {end, boundary, look.lowerStart, "lower band top"},
         {middle, height - 6, Lerp(look.lowerStart, look.lowerEnd, (height - 6.0 - boundary) / (height - boundary - 1)),
@@ -518,6 +520,40 @@ bool ShowsIdle(HWND form) {
     return ::IsWindowVisible(form) && !::IsWindowVisible(FindControl(form, "ProgressBar1")) &&
            ::IsWindowEnabled(FindControl(form, "BCButton1")) && ::IsWindowEnabled(FindControl(form, "BCButton2")) &&
            ::IsWindowEnabled(FindControl(form, "BCButton3"));
+}
+
+// How far a pixel centre lies from the line of a rounded rectangle, in pixels.
+double DistanceToRoundedLine(double x, double y, RECT r, double radius) {
+    double halfW = (r.right - r.left) / 2.0, halfH = (r.bottom - r.top) / 2.0;
+    double qx = std::abs(x - (r.left + halfW)) - (halfW - radius), qy = std::abs(y - (r.top + halfH)) - (halfH - radius);
+    double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return std::abs(outside + std::min(std::max(qx, qy), 0.0) - radius);
+}
+
+// The focus ring on the widest caption, "Instalaci\u00F3n nueva", keeps clear of its letters.
+TEST_F(Window, TheFocusRingKeepsClearOfTheLongestCaption) {
+    KeyboardCues cues(true);
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    ::SetCursorPos(0, 0);
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton3")), "BCButton3");
+    RECT button = InForm(form, FindControl(form, "BCButton3"));
+    Shot shot = CaptureShowing(form, button, ButtonState::Normal);
+    const int inset = kButtonFocusInset;
+    RECT ring{button.left + inset, button.top + inset, button.right - inset, button.bottom - inset};
+    double nearest = 1e9;
+    for (int y = ring.top + 1; y < ring.bottom - 1; ++y)
+        for (int x = ring.left + 1; x < ring.right - 1; ++x) {
+            COLORREF c = shot.At(x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) > 200) continue;  // not a dark pixel of a letter
+            double d = DistanceToRoundedLine(x + 0.5, y + 0.5, ring, kButtonCornerRadius - inset);
+            if (d > 1.0) nearest = std::min(nearest, d);  // the ring's own dots lie on the line
+        }
+    EXPECT_GE(nearest, 4.0) << "the ring passes this close to the caption";
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
 // ---- Accessibility ---------------------------------------------------------------------
@@ -937,6 +973,93 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
 
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// ---- Colours ---------------------------------------------------------------------
+
+// The system's colours changed for a scope (in the suite's own prefix), and back.
+class SystemColors {
+public:
+    SystemColors(std::initializer_list<std::pair<int, COLORREF>> colors) {
+        for (auto [element, color] : colors) {
+            elements_.push_back(element);
+            old_.push_back(::GetSysColor(element));
+            new_.push_back(color);
+        }
+        ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), new_.data());
+    }
+    ~SystemColors() { ::SetSysColors(static_cast<int>(elements_.size()), elements_.data(), old_.data()); }
+    SystemColors(const SystemColors&) = delete;
+    SystemColors& operator=(const SystemColors&) = delete;
+
+private:
+    std::vector<int> elements_;
+    std::vector<COLORREF> old_, new_;
+};
+
+bool AnyPixel(const Shot& shot, RECT area, COLORREF color) {
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (shot.At(x, y) == color) return true;
+    return false;
+}
+
+// Wine never reports high contrast, so the window is made here, in this process, with
+// the decision given: on, everything is in the user's colours (a black scheme here);
+// off, in the window's own.
+TEST(HighContrast, TheWindowPaintsInTheUsersColoursOnlyWhenItIsOn) {
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), yellow = RGB(255, 255, 0),
+                   green = RGB(0, 255, 0), cyan = RGB(0, 255, 255);
+    SystemColors scheme{{COLOR_WINDOW, black},     {COLOR_WINDOWTEXT, white}, {COLOR_HOTLIGHT, yellow},
+                        {COLOR_BTNFACE, black},    {COLOR_BTNTEXT, white},    {COLOR_GRAYTEXT, green},
+                        {COLOR_HIGHLIGHT, cyan}};
+    for (bool on : {false, true}) {
+        Application app;
+        MainWindow form(app, Form1Description());
+        form.highContrast = on ? +[] { return true; } : +[] { return false; };
+        form.SetScopeLabel("Instalar para:");
+        form.ShowButtonPage(ButtonPage::Install);
+        form.ShowAsMainWindow();
+        HWND window = form.handle();
+        RECT button = InForm(window, form.Control("BCButton1"));
+        RECT label = InForm(window, form.Control("Label6"));
+        RECT link = InForm(window, form.Control("Label8"));
+        Shot shot = Capture(window);
+        const char* mode = on ? "high contrast" : "own colours";
+        EXPECT_TRUE(Near(shot.At(450, 300), on ? black : white, 0, "the page")) << mode;
+        EXPECT_TRUE(AnyPixel(shot, label, on ? white : black)) << mode << ": the question's text";
+        EXPECT_TRUE(AnyPixel(shot, link, on ? yellow : RGB(0, 0, 255))) << mode << ": the link";
+        if (on) {
+            EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 6), black, 0, "the button's face"));
+            EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 1), white, 0, "the button's border"));
+            EXPECT_TRUE(AnyPixel(shot, button, white)) << "the caption";
+        } else {
+            ExpectBands(shot, button, ButtonState::Normal, "BCButton1 in its own colours");
+        }
+        // A disabled button: with high contrast its caption in the grey text colour, not turned to grey.
+        form.DisableButtons();
+        shot = Capture(window);
+        EXPECT_EQ(AnyPixel(shot, button, green), on) << mode << ": a disabled caption";
+    }
+}
+
+// A change of the system's colours while the window is open reaches the buttons'
+// faces, which are rendered once: the border takes the new menu-highlight colour.
+// (Under Wine another process's change of colours does not reach the installer's, so
+// the window is made here, where the change and the window meet.)
+TEST(HighContrast, AChangeOfTheSystemsColoursReachesTheRenderedButtons) {
+    Application app;
+    MainWindow form(app, Form1Description());
+    form.ShowButtonPage(ButtonPage::Install);
+    form.ShowAsMainWindow();
+    HWND window = form.handle();
+    RECT button = InForm(window, form.Control("BCButton1"));
+    ExpectBands(Capture(window), button, ButtonState::Normal, "BCButton1 before");
+    {
+        SystemColors red{{COLOR_MENUHILIGHT, RGB(0xC0, 0x10, 0x10)}};
+        ExpectBands(Capture(window), button, ButtonState::Normal, "BCButton1 with a red menu highlight");
+    }
+    ExpectBands(Capture(window), button, ButtonState::Normal, "BCButton1 after");
 }
 
 // ---- Fonts on every version -----------------------------------------------------------

@@ -44,12 +44,28 @@ Rgb BandColor(const ButtonLook& look, int row, int height) {
 
 }  // namespace
 
+Palette MakePalette(bool highContrast) {
+    if (!highContrast)
+        return {false, RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0), RGB(0, 0, 0xFF), 0, RGB(0, 0, 0), 0,
+                ::GetSysColor(COLOR_WINDOWTEXT)};
+    return {true, ::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_HOTLIGHT),
+            ::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT), ::GetSysColor(COLOR_GRAYTEXT),
+            ::GetSysColor(COLOR_HIGHLIGHT)};
+}
+
+bool SystemHighContrast() {
+    HIGHCONTRASTW contrast{sizeof(contrast)};
+    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
-                       HFONT captionFont) {
+                       HFONT captionFont, const Palette& palette) {
     if (size.cx <= 0 || size.cy <= 0) return;
     const ButtonLook& look = kButtonLooks[static_cast<size_t>(state)];
-    const Rgb white{255, 255, 255};
-    const Rgb border = FromColor(::GetSysColor(COLOR_MENUHILIGHT));
+    const Rgb white = FromColor(palette.page);
+    // With high contrast a plain face in the user's colours, its border in the text's.
+    const Rgb border = FromColor(palette.system ? palette.buttonText : ::GetSysColor(COLOR_MENUHILIGHT));
     const Rgb light = FromColor(look.light);
     const double lightShare = look.lightOpacity / 255.0;
     const double radius = kButtonCornerRadius, width = kButtonBorderWidth;
@@ -60,13 +76,13 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     auto* pixels = static_cast<std::uint32_t*>(bits);
 
     for (int y = 0; y < size.cy; ++y) {
-        Rgb face = BandColor(look, y, size.cy);
+        Rgb face = palette.system ? FromColor(palette.buttonFace) : BandColor(look, y, size.cy);
         for (int x = 0; x < size.cx; ++x) {
             double px = x + 0.5, py = y + 0.5;
             double outer = Coverage(px, py, size, 0, radius);
             double insideBorder = Coverage(px, py, size, width, radius - width);
             double insideLight = Coverage(px, py, size, width + 1, radius - width - 1);
-            Rgb c = Mix(light, face, (insideBorder - insideLight) * lightShare);
+            Rgb c = palette.system ? face : Mix(light, face, (insideBorder - insideLight) * lightShare);
             c = Mix(border, c, 1.0 - insideBorder);
             c = Mix(c, white, outer);  // the page's white outside the face
             pixels[y * size.cx + x] = RGB(std::lround(c.b), std::lround(c.g), std::lround(c.r));
@@ -78,13 +94,13 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     {
         SelectedObject selectedFont(memory.get(), captionFont);
         ::SetBkMode(memory.get(), TRANSPARENT);
-        ::SetTextColor(memory.get(), RGB(0, 0, 0));
+        ::SetTextColor(memory.get(), palette.system && !enabled ? palette.grayText : palette.buttonText);
         RECT box{0, 0, size.cx, size.cy};
         ::DrawTextW(memory.get(), caption.data(), static_cast<int>(caption.size()), &box,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         ::GdiFlush();
     }
-    if (!enabled) {
+    if (!enabled && !palette.system) {
         for (int i = 0; i < size.cx * size.cy; ++i) {
             std::uint32_t p = pixels[i];
             auto grey = static_cast<std::uint32_t>(
@@ -95,8 +111,8 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
     ::BitBlt(dc, 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
 }
 
-void PaintActionButtonFocus(HDC dc, SIZE size) {
-    LOGBRUSH ink{BS_SOLID, ::GetSysColor(COLOR_WINDOWTEXT), 0};
+void PaintActionButtonFocus(HDC dc, SIZE size, const Palette& palette) {
+    LOGBRUSH ink{BS_SOLID, palette.focus, 0};
     // Every other pixel, as the system's own focus rectangle.
     UniquePen pen(::ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &ink, 0, nullptr));
     if (!pen) return;

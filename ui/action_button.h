@@ -10,6 +10,19 @@ namespace kolvara {
 
 enum class ButtonState { Normal, Hover, Clicked };
 
+// The colours the window paints with: its own, or with high contrast on the user's.
+struct Palette {
+    bool system = false;  // high contrast: every colour below is the system's
+    COLORREF page, text, link, buttonFace, buttonText, grayText, focus;
+};
+
+// High contrast asks for the system's colours; otherwise the window's own, with only
+// the buttons' border in the system's menu-highlight colour.
+Palette MakePalette(bool highContrast);
+
+// Whether the user has turned high contrast on (which Wine never reports).
+bool SystemHighContrast();
+
 struct ButtonLook {
     int gradient1EndPercent;  // where the upper band ends, in per cent of the height
     COLORREF upperStart, upperEnd;
@@ -30,16 +43,16 @@ inline constexpr std::array<ButtonLook, 3> kButtonLooks{{
 
 inline constexpr int kButtonCornerRadius = 23;
 inline constexpr int kButtonBorderWidth = 3;
-inline constexpr int kButtonFocusInset = kButtonBorderWidth + 4;  // past the light line
+inline constexpr int kButtonFocusInset = kButtonBorderWidth + 2;  // just past the light line, clear of the caption
 
 // Paints the whole button into dc at (0, 0): the rounded face with its bands, border
 // and light line, the caption, and the page's white in the corners. A disabled button
 // is painted in grey scale.
 void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
-                       HFONT captionFont);
+                       HFONT captionFont, const Palette& palette);
 
 // The keyboard focus on a button at (0, 0): a dotted line that follows the rounded
 // face just inside its border, where the caption never reaches.
-void PaintActionButtonFocus(HDC dc, SIZE size);
+void PaintActionButtonFocus(HDC dc, SIZE size, const Palette& palette);
 
 }  // namespace kolvara

@@ -19,8 +19,7 @@ using namespace window_parts;
 
 void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) {
     RECT all{0, 0, size.cx, size.cy};
-    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    ::FillRect(dc, &all, white);
+    ::FillRect(dc, &all, PageBrush());
     // Only the controls that meet the area painted, which is the painting control's own.
     RECT area{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
     for (const auto& control : controls_) {
@@ -50,7 +49,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         case ControlKind::LinkLabel: {
             bool link = control.kind() == ControlKind::LinkLabel;
             SelectedObject font(dc, link ? linkFont_.get() : control.font ? control.font : font_.get());
-            ::SetTextColor(dc, link ? kLinkBlue : RGB(0, 0, 0));
+            ::SetTextColor(dc, link ? palette_.link : palette_.text);
             ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
             break;
         }
@@ -69,7 +68,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
                 UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
                 SelectedObject selected(canvas.get(), face.get());
                 int height = control.description->textHeights[static_cast<size_t>(state)];
-                PaintActionButton(canvas.get(), size, state, enabled, control.text, CaptionFont(height));
+                PaintActionButton(canvas.get(), size, state, enabled, control.text, CaptionFont(height), palette_);
             }
             UniqueMemoryDc source(::CreateCompatibleDC(dc));
             SelectedObject selected(source.get(), face.get());
@@ -81,10 +80,10 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
     }
     if (HasFocusCue(control)) {
         if (control.kind() == ControlKind::ActionButton) {
-            PaintActionButtonFocus(dc, {box.right, box.bottom});
+            PaintActionButtonFocus(dc, {box.right, box.bottom}, palette_);
         } else {
-            ::SetTextColor(dc, RGB(0, 0, 0));
-            ::SetBkColor(dc, kWhite);
+            ::SetTextColor(dc, palette_.text);
+            ::SetBkColor(dc, palette_.page);
             ::DrawFocusRect(dc, &box);
         }
     }

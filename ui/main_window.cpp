@@ -70,6 +70,7 @@ void MainWindow::CreateFrame() {
     std::wstring className = Utf8ToWide(description_.className);
     RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
 
+    palette_ = MakePalette(highContrast && highContrast());
     baseFont_ = MessageFont(RunningWindowsVersion());
     font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
     linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
@@ -318,6 +319,28 @@ void MainWindow::Close() {
     ::PostMessageW(window_, WM_NULL, 0, 0);  // wakes the loop if it is waiting
 }
 
+HBRUSH MainWindow::PageBrush() const {
+    return palette_.system ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+}
+
+namespace {
+
+BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {
+    ::SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);  // the common controls learn it from their parent
+    return TRUE;
+}
+
+}  // namespace
+
+void MainWindow::RefreshColors() {
+    palette_ = MakePalette(highContrast && highContrast());
+    for (auto& control : controls_)
+        for (UniqueBitmap& face : control->faces) face.reset();  // rendered in the old colours
+    if (!window_) return;
+    ::EnumChildWindows(window_, TellColorsChanged, 0);
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void MainWindow::HideProgressBar() {
     state_.busy = false;
     if (HWND bar = Control("ProgressBar1")) ::ShowWindow(bar, SW_HIDE);
@@ -434,6 +457,10 @@ void MainWindow::Click(const ControlState& control) {
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
+    if (self && (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)) {
+        self->RefreshColors();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     if (self && message == WM_QUERYENDSESSION) {
         // Ended in the middle, a fresh install could leave no program files at all.
         return self->procedureRunning_ ? FALSE : TRUE;
@@ -472,17 +499,28 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
     switch (message) {
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
-            // Radio buttons have no colour of their own: the page's white.
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), kWhite);
-            return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+            // Radio buttons have no colour of their own: the page's.
+            if (!page) break;
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), page->owner->palette_.page);
+            if (page->owner->palette_.system) ::SetTextColor(reinterpret_cast<HDC>(wParam), page->owner->palette_.text);
+            return reinterpret_cast<LRESULT>(page->owner->PageBrush());
+        case WM_ERASEBKGND:
+            if (!page) break;
+            {
+                RECT client;
+                ::GetClientRect(window, &client);
+                ::FillRect(reinterpret_cast<HDC>(wParam), &client, page->owner->PageBrush());
+            }
+            return 1;
         case WM_COMMAND:
             if (page) page->owner->OnCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_NOTIFY:
             return 0;
         default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+            break;
     }
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 

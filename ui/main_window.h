@@ -57,6 +57,10 @@ public:
     InstallScope SelectedScope() const;
     void SelectScope(InstallScope scope);
 
+    // Whether to paint in the system's colours: high contrast, as the system tells it
+    // unless whoever runs the window asks otherwise, before it is shown.
+    bool (*highContrast)() = SystemHighContrast;
+
     // Click handlers, set by whoever runs the window.
     std::function<void()> onInstall;
     std::function<void()> onUpdate;
@@ -86,6 +90,8 @@ private:
     HWND CheckedScopeButton() const;
 
     HFONT CaptionFont(int height);
+    HBRUSH PageBrush() const;
+    void RefreshColors();  // the system's colours or settings changed
     bool HasFocusCue(const ControlState& control) const;
     AccessibleFacts AccessibleFactsOf(const ControlState& control) const;
 
@@ -109,6 +115,7 @@ private:
     LOGFONTW baseFont_{};
     std::vector<std::pair<int, UniqueFont>> captionFonts_;  // by character height
     std::vector<std::pair<LONG, UniqueFont>> columnFonts_;  // the scope's column where the system's is too large
+    Palette palette_ = MakePalette(false);
     bool isMainWindow_ = false;
     HWND focusBeforeDisable_ = nullptr;     // the button that had the focus when the buttons went grey
     HWND focusBeforeDeactivate_ = nullptr;  // the control that had the focus when the window was left

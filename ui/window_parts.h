@@ -40,8 +40,6 @@ namespace window_parts {
 
 inline constexpr wchar_t kPageClass[] = L"TKolvaraPage";
 inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
-inline constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
-inline constexpr COLORREF kLinkBlue = RGB(0x00, 0x00, 0xFF);
 // Below this many pixels a text is no longer read; the column's texts shrink no further.
 inline constexpr LONG kSmallestText = 6;
 inline constexpr int kLinkTextHeight = 13;
