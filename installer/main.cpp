@@ -43,9 +43,10 @@ int RunInstaller() {
     MainWindow form(app, Form1Description());
     DesktopEnvironment env(form, LinkPolicy(elevation));
 
-    form.onInstall = [&] { InstallButtonClick(env); };
-    form.onUpdate = [&] { UpdateButtonClick(env); };
-    form.onOpenPage = [&](std::string_view address) { env.OpenWebPage(address); };
+    form.handlerContext = &env;
+    form.onInstall = [](void* e) { InstallButtonClick(*static_cast<DesktopEnvironment*>(e)); };
+    form.onUpdate = [](void* e) { UpdateButtonClick(*static_cast<DesktopEnvironment*>(e)); };
+    form.onOpenPage = [](void* e, std::string_view address) { static_cast<DesktopEnvironment*>(e)->OpenWebPage(address); };
 
     StartupOutcome outcome = CreateMainForm(env, CommandLineArguments());
     switch (outcome.end) {

@@ -673,6 +673,34 @@ TEST_F(Window, ContainersAreNamelessAndThePicturesAndTheBarSayWhatTheyAre) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// The scope's question comes before its choices where a screen reader reads (the order
+// of the page's windows), and each choice carries it, read with the choice's name.
+TEST_F(Window, TheScopesQuestionIsReadFirstAndWithEachChoice) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    std::vector<HWND> order;
+    for (HWND child = ::GetWindow(FindControl(form, "Page1"), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        order.push_back(child);
+    auto place = [&](const char* name) { return std::find(order.begin(), order.end(), FindControl(form, name)) - order.begin(); };
+    EXPECT_LT(place("Label6"), place("RadioButton_actual"));
+    EXPECT_LT(place("Label6"), place("RadioButton_all"));
+    for (const char* choice : {"RadioButton_all", "RadioButton_actual"}) {
+        ComPtr<IAccessible> object;
+        Accessible read = ReadAccessible(FindControl(form, choice), &object);
+        ASSERT_TRUE(object) << choice;
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR description = nullptr;
+        EXPECT_EQ(object->get_accDescription(self, &description), S_OK) << choice;
+        EXPECT_EQ(WideToUtf8(description ? description : L""), "Instalación Nueva para:") << choice;
+        ::SysFreeString(description);
+        EXPECT_NE(read.name, L"") << choice << ": the name is still the choice's own";
+    }
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
 // What an accessibility client in another process hears of the window, as a screen
 // reader listens: a hook for the window's events, served by this thread's queue.
 struct HeardEvent {

@@ -84,12 +84,15 @@ public:
 
     // IAccessible: what the control stands for.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (Standard()) return standard_->get_accName(child, name);
         return IsSelf(child) ? ReturnText(facts_.name, name) : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        if (Standard()) return standard_->get_accValue(child, value);
         return IsSelf(child) ? ReturnText(facts_.value, value) : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (Standard()) return standard_->get_accRole(child, role);
         if (!role) return E_POINTER;
         if (!IsSelf(child)) return E_INVALIDARG;
         role->vt = VT_I4;
@@ -97,6 +100,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (Standard()) return standard_->get_accState(child, state);
         if (!state) return E_POINTER;
         if (!IsSelf(child)) return E_INVALIDARG;
         HRESULT result = standard_->get_accState(child, state);
@@ -118,9 +122,11 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        if (Standard()) return standard_->get_accDefaultAction(child, action);
         return IsSelf(child) ? ReturnText(facts_.defaultAction, action) : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        if (Standard()) return standard_->accDoDefaultAction(child);
         if (!IsSelf(child)) return E_INVALIDARG;
         if (facts_.defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
         // Posted: the click runs from the control's own queue, not inside the client's call.
@@ -133,15 +139,18 @@ public:
     // IAccessible: what the system knows of the window.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (Standard()) return standard_->get_accChildCount(count);
         if (!count) return E_POINTER;
         *count = 0;  // a drawn control has no parts of its own
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** child) override {
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT which, IDispatch** child) override {
+        if (Standard()) return standard_->get_accChild(which, child);
         if (child) *child = nullptr;
         return E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        if (!facts_.description.empty() && IsSelf(child)) return ReturnText(facts_.description, text);
         return standard_->get_accDescription(child, text);
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
@@ -180,6 +189,7 @@ public:
 
 private:
     ~AccessibleControl() = default;
+    bool Standard() const { return facts_.role == 0; }
 
     std::atomic<ULONG> references_{1};
     HWND window_;

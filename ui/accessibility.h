@@ -11,10 +11,13 @@
 namespace kolvara {
 
 struct AccessibleFacts {
-    LONG role;                  // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK, ROLE_SYSTEM_GRAPHIC, ...
+    // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK, ROLE_SYSTEM_GRAPHIC, ...; 0: a standard
+    // control, whose role, name, value, state and action are the system's own.
+    LONG role;
     std::wstring name;          // what a screen reader says
     std::wstring value;         // a link's address; empty for none
     std::wstring defaultAction; // empty: nothing to do, as for a picture or a label
+    std::wstring description;   // what is read with the name (a choice's question); empty: the system's
 };
 
 // The answer to WM_GETOBJECT for a drawn control. The system's own object for the

@@ -146,6 +146,9 @@ void MainWindow::CreateControls() {
                                             instance, control.get());
         if (cls != kDrawnClass && cls != kPageClass)
             ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
+        if (d.kind == ControlKind::RadioButton)
+            control->standardProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+                control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChoiceProcedure)));
         ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         controls_.push_back(std::move(control));
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
@@ -164,6 +167,10 @@ void MainWindow::CreateControls() {
     });
     for (ControlState* control : inTab)
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The scope's question before its choices, where a screen reader reads first. It
+    // takes no focus, so Tab and the arrows are as they were.
+    if (ControlState* question = Find("Label6"))
+        ::SetWindowPos(question->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     ShowState();
     FitScopeColumn();
@@ -448,10 +455,10 @@ void MainWindow::Click(const ControlState& control) {
     ControlAction action = control.description->action;
     if (action == ControlAction::Install || action == ControlAction::Update) {
         ProcedureRunning running(window_, procedureRunning_);
-        const std::function<void()>& handler = action == ControlAction::Install ? onInstall : onUpdate;
-        if (handler) handler();
+        auto handler = action == ControlAction::Install ? onInstall : onUpdate;
+        if (handler) handler(handlerContext);
     } else if (std::string_view address = PageAddress(action); !address.empty()) {
-        if (onOpenPage) onOpenPage(address);
+        if (onOpenPage) onOpenPage(handlerContext, address);
     }
 }
 
@@ -492,6 +499,23 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         if (HWND focus = ::GetFocus(); focus && ::IsChild(window, focus)) ::InvalidateRect(focus, nullptr, FALSE);
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A choice of the scope is the system's radio button; to accessibility clients it also
+// carries the question it answers, which they read with it.
+LRESULT CALLBACK MainWindow::ChoiceProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<ControlState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!control || !control->standardProcedure) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_GETOBJECT) {
+        LRESULT answer = 0;
+        control->owner->app_.Guard([&] {
+            ControlState* question = control->owner->Find("Label6");
+            AccessibleFacts facts{0, L"", L"", L"", question ? question->text : L""};
+            answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, BM_CLICK);
+        });
+        if (answer) return answer;
+    }
+    return ::CallWindowProcW(control->standardProcedure, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

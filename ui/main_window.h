@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,9 +61,11 @@ public:
     bool (*highContrast)() = SystemHighContrast;
 
     // Click handlers, set by whoever runs the window.
-    std::function<void()> onInstall;
-    std::function<void()> onUpdate;
-    std::function<void(std::string_view address)> onOpenPage;
+    // Each is called with handlerContext.
+    void* handlerContext = nullptr;
+    void (*onInstall)(void* context) = nullptr;
+    void (*onUpdate)(void* context) = nullptr;
+    void (*onOpenPage)(void* context, std::string_view address) = nullptr;
 
 private:
     struct ControlState;
@@ -72,6 +73,7 @@ private:
     static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ChoiceProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFrame();

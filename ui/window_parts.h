@@ -30,6 +30,7 @@ struct MainWindow::ControlState {
     bool keyHeld = false;  // Space is down on it
     Picture picture;
     HFONT font = nullptr;  // a label's or radio button's own, where the system's font did not fit
+    WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
     // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
     mutable std::array<UniqueBitmap, 4> faces;
 
