@@ -58,9 +58,8 @@ bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara:
 void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
 bool DesktopEnvironment::IsProcessElevated() {
     // A token that cannot be read counts as not elevated; the system's words say why.
-    ElevationAnswer answer = QueryElevation();
-    if (answer.error != ERROR_SUCCESS) ShowMessage(SystemErrorText(answer.error));
-    return answer.elevated;
+    if (elevation_.error != ERROR_SUCCESS) ShowMessage(SystemErrorText(elevation_.error));
+    return elevation_.elevated;
 }
 std::optional<int> DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path,
                                                    std::string_view params) {

@@ -17,8 +17,10 @@ Links LinkPolicy(const ElevationAnswer& elevation);
 
 class DesktopEnvironment final : public InstallEnvironment {
 public:
-    // links: whether folders are made and program files written through links.
-    DesktopEnvironment(MainWindow& form, Links links) : form_(form), links_(links) {}
+    // elevation: this process's, asked once as it starts; it also decides whether
+    // folders are made and program files written through links.
+    DesktopEnvironment(MainWindow& form, ElevationAnswer elevation)
+        : form_(form), elevation_(elevation), links_(LinkPolicy(elevation)) {}
 
     void DisableButtons() override;
     void EnableButtons() override;
@@ -53,6 +55,7 @@ public:
 
 private:
     kolvara::MainWindow& form_;
+    ElevationAnswer elevation_;
     Links links_;
 };
 

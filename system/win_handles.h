@@ -176,42 +176,40 @@ private:
     T* p_ = nullptr;
 };
 
-// Undoes a successful CoInitialize on the same thread.
-class ComApartment {
+// Undoes a successful initialization of the thread (CoInitialize, OleInitialize) on
+// the same thread.
+template <typename Traits>
+class ThreadInitialization {
 public:
-    explicit ComApartment(HRESULT result) : initialized_(SUCCEEDED(result)) {}
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment() {
-        if (initialized_) ::CoUninitialize();
-    }
-
-private:
-    bool initialized_;
-};
-
-// Undoes a successful OleInitialize on the same thread.
-class OleSession {
-public:
-    OleSession() = default;
-    explicit OleSession(HRESULT result) : initialized_(SUCCEEDED(result)) {}
-    OleSession(OleSession&& other) noexcept : initialized_(std::exchange(other.initialized_, false)) {}
-    OleSession& operator=(OleSession&& other) noexcept {
+    ThreadInitialization() = default;
+    explicit ThreadInitialization(HRESULT result) : initialized_(SUCCEEDED(result)) {}
+    ThreadInitialization(ThreadInitialization&& other) noexcept
+        : initialized_(std::exchange(other.initialized_, false)) {}
+    ThreadInitialization& operator=(ThreadInitialization&& other) noexcept {
         if (this != &other) {
             End();
             initialized_ = std::exchange(other.initialized_, false);
         }
         return *this;
     }
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-    ~OleSession() { End(); }
+    ThreadInitialization(const ThreadInitialization&) = delete;
+    ThreadInitialization& operator=(const ThreadInitialization&) = delete;
+    ~ThreadInitialization() { End(); }
 
 private:
     void End() {
-        if (std::exchange(initialized_, false)) ::OleUninitialize();
+        if (std::exchange(initialized_, false)) Traits::Undo();
     }
     bool initialized_ = false;
 };
+
+struct ComTraits {
+    static void Undo() { ::CoUninitialize(); }
+};
+struct OleTraits {
+    static void Undo() { ::OleUninitialize(); }
+};
+using ComApartment = ThreadInitialization<ComTraits>;
+using OleSession = ThreadInitialization<OleTraits>;
 
 }  // namespace kolvara

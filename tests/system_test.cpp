@@ -57,7 +57,7 @@ std::string WaitForText(const std::wstring& path, const std::string& part, DWORD
 DesktopEnvironment& Installer() {
     static Application app;
     static MainWindow form(app, Form1Description());
-    static DesktopEnvironment environment(form, Links::Refuse);
+    static DesktopEnvironment environment(form, ElevationAnswer{true, ERROR_SUCCESS});  // links refused
     return environment;
 }
 void CreateDesktopShortcut(const ShortcutEntry& shortcut) { Installer().CreateDesktopShortcut(shortcut); }
