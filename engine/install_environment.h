@@ -77,6 +77,17 @@ public:
     virtual WindowHandle MainWindowHandle() = 0;
 
     // The process.
+    // False where nobody can see a window (a service's window station): nothing may
+    // wait for a person there.
+    virtual bool WindowStationVisible() = 0;
+    // The system account, which is never a person.
+    virtual bool RunsAsLocalSystem() = 0;
+    // Until this process holds the machine's one installer lock, serving the window,
+    // at most that long; false when another run kept it all the while.
+    virtual bool AcquireInstallLock(std::int32_t milliseconds) = 0;
+    virtual void ReleaseInstallLock() = 0;
+    // One line on the standard error handle the caller gave, if any.
+    virtual void WriteStandardError(std::string_view text) = 0;
     virtual OsVersion SystemVersion() = 0;
     virtual std::string OwnProgramPath() = 0;
     virtual void ShowMessage(std::string_view text) = 0;

@@ -66,6 +66,13 @@ struct InstallLayout {
     static constexpr std::int32_t WaitAfterFolderRemoval = 2000;
     static constexpr std::int32_t WaitAfterSettingsRemoval = 1000;
 
+    // One installer at a time on the machine: the procedures run only while their
+    // process holds this lock, which every session and account sees. The wait is well
+    // above any procedure's own worst case.
+    static constexpr std::string_view InstallLockName = "Global\\Zentrovia.Kolvara.Instalador";
+    static constexpr std::int32_t InstallLockWait = 120000;
+    static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
+
     static constexpr std::string_view ScopeLabelInstalled = "Instalación Nueva para:";
     static constexpr std::string_view ScopeLabelAbsent = "Instalar para:";
 

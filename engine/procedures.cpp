@@ -14,6 +14,22 @@ void StopRunningPrograms(InstallEnvironment& env) {
     }
 }
 
+// Held from the stop phase to the procedure's last step, and let go on every way out,
+// before an error reaches its prompt. Taken in the busy state: a run that finds the
+// lock held waits there, then runs its procedure from the start.
+class InstallLock {
+public:
+    explicit InstallLock(InstallEnvironment& env) : env_(env) {
+        if (!env.AcquireInstallLock(InstallLayout::InstallLockWait)) throw AnotherInstallationRunning();
+    }
+    ~InstallLock() { env_.ReleaseInstallLock(); }
+    InstallLock(const InstallLock&) = delete;
+    InstallLock& operator=(const InstallLock&) = delete;
+
+private:
+    InstallEnvironment& env_;
+};
+
 void WriteProgramFiles(InstallEnvironment& env) {
     for (const PayloadEntry& payload : InstallLayout::Payloads)
         env.ExtractPayload(payload.resourceName, payload.targetFile);
@@ -37,7 +53,13 @@ void RemoveUserSettings(InstallEnvironment& env) {
     env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
+bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem) {
+    return windowStationVisible && !runsAsLocalSystem;
+}
+
 void OpenPageAndProduct(InstallEnvironment& env) {
+    // Autostart still starts the product at each user's next logon.
+    if (!StartsPageAndProduct(env.WindowStationVisible(), env.RunsAsLocalSystem())) return;
     env.OpenWebPage(InstallLayout::HomePage);
     env.LaunchProduct();
 }
@@ -45,6 +67,7 @@ void OpenPageAndProduct(InstallEnvironment& env) {
 void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     env.DisableButtons();
     env.SetBusy(true);
+    InstallLock lock(env);
     StopRunningPrograms(env);
     env.ProcessPendingMessages();
     RemoveInstallFolder(env);
@@ -64,6 +87,7 @@ void InstallProduct(InstallEnvironment& env, InstallEnd end) {
 void UpdateProduct(InstallEnvironment& env) {
     env.DisableButtons();
     env.SetBusy(true);
+    InstallLock lock(env);
     StopRunningPrograms(env);
     WriteProgramFiles(env);
     env.SetBusy(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "install_environment.h"
 
 namespace kolvara {
@@ -13,11 +15,22 @@ enum class InstallEnd {
     LeaveToFirstProcess,
 };
 
+// A procedure that could not take the machine's installer lock in time.
+class AnotherInstallationRunning : public std::exception {
+public:
+    const char* what() const noexcept override { return InstallLayout::AnotherInstallationRunning.data(); }
+};
+
+// Whether the maker's page is opened and the product started at the end: only for a
+// person, who can see the window station, and never as the system account, which is
+// nobody's and would run both with its rights until the next restart.
+bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem);
+
 // The fresh install for the scope selected on the window. Errors pass to the caller.
 void InstallProduct(InstallEnvironment& env, InstallEnd end = InstallEnd::OpenPageAndProduct);
 
 // The last steps of every procedure before the window closes: the maker's home page,
-// then the product.
+// then the product, where StartsPageAndProduct.
 void OpenPageAndProduct(InstallEnvironment& env);
 
 // Deletes the product folder with everything below it when it exists, then waits.

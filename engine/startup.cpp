@@ -16,6 +16,14 @@ bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
     return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == wanted; });
 }
 
+// An unattended run that cannot go on: its caller's standard error hears why, and a
+// person who can see it reads it; nobody waits for an answer where nobody can see.
+StartupOutcome RefuseAllUsers(InstallEnvironment& env) {
+    env.WriteStandardError(InstallLayout::ElevationRefused);
+    if (env.WindowStationVisible()) env.ShowMessage(InstallLayout::ElevationRefused);
+    return {StartupEnd::ExitProcess, 1};
+}
+
 }  // namespace
 
 StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args) {
@@ -48,18 +56,14 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             else if (env.IsProcessElevated())
                 needsElevation = false;
             if (needsElevation) {
-                if (HasArgument(args, InstallLayout::RelaunchMarker)) {
-                    // This copy was started to be elevated and is not: ask no more.
-                    env.ShowMessage(InstallLayout::ElevationRefused);
-                    return {StartupEnd::ExitProcess, 1};
-                }
+                // This copy was started to be elevated and is not: ask no more. Where
+                // nobody can see, nobody can give consent either.
+                if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.WindowStationVisible())
+                    return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
                 std::optional<int> copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
                                                           InstallLayout::RelaunchParameters);
-                if (!copy) {
-                    env.ShowMessage(InstallLayout::ElevationRefused);
-                    return {StartupEnd::ExitProcess, 1};
-                }
+                if (!copy) return RefuseAllUsers(env);
                 if (*copy == 0) OpenPageAndProduct(env);
                 return {StartupEnd::ExitProcess, *copy};
             }
@@ -69,23 +73,39 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             outcome.end = StartupEnd::EndApplication;
         }
     }
+    // A window nobody can see would wait for ever: "/S" or "/silent" is no switch.
+    if (outcome.end == StartupEnd::ShowWindow && !env.WindowStationVisible()) return {StartupEnd::ExitProcess, 1};
     return outcome;
 }
+
+namespace {
+
+StartupOutcome FailUnattended(InstallEnvironment& env, std::string_view message) {
+    env.WriteStandardError(ErrorSentence(message));
+    if (env.WindowStationVisible()) env.ShowErrorPrompt(ErrorPromptText(message));
+    return {StartupEnd::ExitProcess, 1};
+}
+
+}  // namespace
 
 StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args) {
     try {
         return FormCreate(env, args);
     } catch (const std::exception& error) {
-        env.ShowErrorPrompt(ErrorPromptText(error.what()));
+        return FailUnattended(env, error.what());
     } catch (...) {
-        env.ShowErrorPrompt(ErrorPromptText("Unknown error"));
+        return FailUnattended(env, "Unknown error");
     }
-    return {StartupEnd::ExitProcess, 1};
+}
+
+std::string ErrorSentence(std::string_view message) {
+    std::string text(message);
+    if (text.empty() || text.back() != '.') text += '.';
+    return text;
 }
 
 std::string ErrorPromptText(std::string_view message) {
-    std::string text(message);
-    if (text.empty() || text.back() != '.') text += '.';
+    std::string text = ErrorSentence(message);
     text += "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
     return text;
 }

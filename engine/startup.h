@@ -28,9 +28,14 @@ struct StartupOutcome {
 StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args);
 
 // The window's creation as the application runs it. An error can only come from an
-// unattended procedure here: it is shown with the error prompt, and the process then
-// ends with exit code 1 so that callers can tell the install failed.
+// unattended procedure here: it goes to the caller's standard error and, where
+// somebody can see it, to the error prompt; the process then ends with exit code 1 so
+// that callers can tell the install failed. Where nobody can see, nothing waits for a
+// person: no prompt, no consent for all users, no window without a switch.
 StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args);
+
+// The error's text as one sentence: with a full stop at its end.
+std::string ErrorSentence(std::string_view message);
 
 // The application's default error prompt for an error message.
 std::string ErrorPromptText(std::string_view message);

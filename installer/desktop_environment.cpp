@@ -6,6 +6,7 @@
 #include "system/elevation.h"
 #include "system/folders.h"
 #include "system/process_control.h"
+#include "system/session.h"
 #include "system/shell_integration.h"
 #include "system/text.h"
 #include "system/waiting.h"
@@ -19,6 +20,8 @@ void RegisterInstallerPayloads() {
     for (size_t i = 0; i < names.size(); ++i) names[i] = InstallLayout::Payloads[i].resourceName;
     kolvara::RegisterPayloads(Payloads(), names);
 }
+
+Session ThisSession() { return {WindowStationIsVisible(), kolvara::RunsAsLocalSystem()}; }
 
 Links LinkPolicy(const ElevationAnswer& elevation) {
     return elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
@@ -58,7 +61,7 @@ bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara:
 void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
 bool DesktopEnvironment::IsProcessElevated() {
     // A token that cannot be read counts as not elevated; the system's words say why.
-    if (elevation_.error != ERROR_SUCCESS) ShowMessage(SystemErrorText(elevation_.error));
+    if (elevation_.error != ERROR_SUCCESS && session_.visible) ShowMessage(SystemErrorText(elevation_.error));
     return elevation_.elevated;
 }
 std::optional<int> DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path,
@@ -73,6 +76,15 @@ void DesktopEnvironment::HideProgressBar() { form_.HideProgressBar(); }
 void DesktopEnvironment::SetScopeLabel(std::string_view text) { form_.SetScopeLabel(text); }
 void DesktopEnvironment::ShowButtonPage(ButtonPage page) { form_.ShowButtonPage(page); }
 WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
+
+bool DesktopEnvironment::WindowStationVisible() { return session_.visible; }
+bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
+bool DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
+    lock_ = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
+    return static_cast<bool>(lock_);
+}
+void DesktopEnvironment::ReleaseInstallLock() { lock_.reset(); }
+void DesktopEnvironment::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
 
 OsVersion DesktopEnvironment::SystemVersion() {
     WindowsVersion version = RunningWindowsVersion();

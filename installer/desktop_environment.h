@@ -15,12 +15,19 @@ void RegisterInstallerPayloads();
 // has no more rights than whoever could have made them: not elevated, and told so.
 Links LinkPolicy(const ElevationAnswer& elevation);
 
+// Who the process runs for, asked once as it starts.
+struct Session {
+    bool visible = true;       // its window station is one somebody sees
+    bool localSystem = false;  // it runs as the system account
+};
+Session ThisSession();
+
 class DesktopEnvironment final : public InstallEnvironment {
 public:
     // elevation: this process's, asked once as it starts; it also decides whether
     // folders are made and program files written through links.
-    DesktopEnvironment(MainWindow& form, ElevationAnswer elevation)
-        : form_(form), elevation_(elevation), links_(LinkPolicy(elevation)) {}
+    DesktopEnvironment(MainWindow& form, ElevationAnswer elevation, Session session = {})
+        : form_(form), elevation_(elevation), links_(LinkPolicy(elevation)), session_(session) {}
 
     void DisableButtons() override;
     void EnableButtons() override;
@@ -48,6 +55,11 @@ public:
     void SetScopeLabel(std::string_view text) override;
     void ShowButtonPage(ButtonPage page) override;
     WindowHandle MainWindowHandle() override;
+    bool WindowStationVisible() override;
+    bool RunsAsLocalSystem() override;
+    bool AcquireInstallLock(std::int32_t milliseconds) override;
+    void ReleaseInstallLock() override;
+    void WriteStandardError(std::string_view text) override;
     OsVersion SystemVersion() override;
     std::string OwnProgramPath() override;
     void ShowMessage(std::string_view text) override;
@@ -57,6 +69,8 @@ private:
     kolvara::MainWindow& form_;
     ElevationAnswer elevation_;
     Links links_;
+    Session session_;
+    UniqueHeldMutex lock_;
 };
 
 }  // namespace kolvara

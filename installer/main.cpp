@@ -41,7 +41,7 @@ int RunInstaller() {
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
-    DesktopEnvironment env(form, elevation);
+    DesktopEnvironment env(form, elevation, ThisSession());
 
     form.handlerContext = &env;
     form.onInstall = [](void* e) { InstallButtonClick(*static_cast<DesktopEnvironment*>(e)); };

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "system_library.h"
@@ -23,6 +25,17 @@ ElevationAnswer QueryElevation() {
     if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &returned))
         return {false, ::GetLastError()};
     return {elevation != 0, ERROR_SUCCESS};
+}
+
+bool RunsAsLocalSystem() {
+    UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return true;
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<std::byte> user(std::max<DWORD>(size, sizeof(TOKEN_USER)));
+    if (!::GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size))
+        return true;
+    return ::IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, WinLocalSystemSid);
 }
 
 UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters) {

@@ -18,6 +18,11 @@ struct ElevationAnswer {
 };
 ElevationAnswer QueryElevation();
 
+// Whether the process runs as LocalSystem (S-1-5-18), the account of services and of
+// the deployment tools that run as one: never a person. Yes also when the token cannot
+// be read: a guard that cannot tell says no.
+bool RunsAsLocalSystem();
+
 // Starts the program through the elevation verb and returns once the shell is done:
 // the new process, or nothing when it could not be started (consent declined or not
 // possible, or any other failure). Both texts are UTF-8.

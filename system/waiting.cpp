@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 
@@ -46,32 +48,53 @@ void ProcessPendingMessages(HWND navigation) {
     if (std::optional<int> quit = ServeQueue(navigation)) ::PostQuitMessage(*quit);
 }
 
-DWORD WaitForProcess(HANDLE process, HWND navigation) {
+namespace {
+
+// The one wait: over an object or none, with a time limit or none. A quit is kept aside
+// until the wait is over: waiting in the queue, it would wake every sleep at once and
+// turn the rest of the wait into a spin.
+DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, HWND navigation, TickCounter ticks) {
+    const std::uint32_t start = ticks();
     std::optional<int> quit;
+    DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (std::optional<int> code = ServeQueue(navigation)) quit = code;
-        DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
+        std::uint32_t now = ticks();
+        bool over = milliseconds != INFINITE &&
+                    WaitIsOver(start, now, static_cast<std::int32_t>(std::min<DWORD>(milliseconds, INT32_MAX)));
+        DWORD remaining = milliseconds == INFINITE ? INFINITE : over ? 0 : milliseconds - (now - start);
+        if (!object && remaining == 0) break;
+        DWORD woke = ::MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, remaining,
+                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (object && (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0)) {
+            result = woke;
+            break;
+        }
+        if (woke == WAIT_FAILED) {
+            result = WAIT_FAILED;
+            break;
+        }
+        if (remaining == 0) break;
     }
     if (quit) ::PostQuitMessage(*quit);
+    return result;
+}
+
+}  // namespace
+
+DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, HWND navigation) {
+    return ServeQueueUntil(object, milliseconds, navigation, SystemTickCount);
+}
+
+DWORD WaitForProcess(HANDLE process, HWND navigation) {
+    WaitForObjectWithMessages(process, INFINITE, navigation);
     DWORD code = 1;  // a process whose code cannot be read did not report success
     if (!::GetExitCodeProcess(process, &code)) code = 1;
     return code;
 }
 
 void WaitWithMessages(std::int32_t milliseconds, HWND navigation, TickCounter ticks) {
-    const std::uint32_t start = ticks();
-    // A quit is kept aside until the wait is over: waiting in the queue, it would wake
-    // every sleep at once and turn the rest of the wait into a spin.
-    std::optional<int> quit;
-    for (;;) {
-        if (std::optional<int> code = ServeQueue(navigation)) quit = code;
-        std::uint32_t now = ticks();
-        if (WaitIsOver(start, now, milliseconds)) break;
-        DWORD remaining = static_cast<std::uint32_t>(milliseconds) - (now - start);
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
-    if (quit) ::PostQuitMessage(*quit);
+    ServeQueueUntil(nullptr, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0, navigation, ticks);
 }
 
 }  // namespace kolvara

@@ -23,9 +23,15 @@ void DeliverMessage(MSG& message, HWND navigation);
 // Serves every message already waiting, once; WM_QUIT is posted again for the loop.
 void ProcessPendingMessages(HWND navigation = nullptr);
 
-// Until the process has ended, serving the queue all the while as WaitWithMessages
-// does; its exit code, or 1 when that cannot be read. No time limit: the process is
-// the installer's own copy, which may wait for its user to read its error prompt.
+// Until the object is signalled or the time (INFINITE: none) has passed, serving the
+// queue all the while as WaitWithMessages does; the object is looked at at least once.
+// WAIT_OBJECT_0, WAIT_ABANDONED_0 (a mutex whose holder ended without letting it go:
+// taken over, it is now this thread's), WAIT_TIMEOUT or WAIT_FAILED.
+DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, HWND navigation = nullptr);
+
+// Until the process has ended; its exit code, or 1 when that cannot be read. No time
+// limit: the process is the installer's own copy, which may wait for its user to read
+// its error prompt.
 DWORD WaitForProcess(HANDLE process, HWND navigation = nullptr);
 
 // Serves the queue at least once, then until the time has passed. Between passes it

@@ -84,7 +84,17 @@ struct LocalTraits {
     static void Close(Type h) { ::LocalFree(h); }
 };
 
+struct HeldMutexTraits {  // a mutex this thread owns: let go, then closed
+    using Type = HANDLE;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) {
+        ::ReleaseMutex(h);
+        ::CloseHandle(h);
+    }
+};
+
 using UniqueHandle = UniqueResource<HandleTraits>;
+using UniqueHeldMutex = UniqueResource<HeldMutexTraits>;
 using UniqueFile = UniqueResource<FileHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
 using UniqueKey = UniqueResource<KeyTraits>;

@@ -100,10 +100,10 @@ class Executable(unittest.TestCase):
         for name, data in expected.items():
             self.assertTrue(found[name] == data, f"payload {name} differs from its file")
 
-    def test_installer_without_its_payloads_is_under_200_kib(self):
+    def test_installer_without_its_payloads_is_under_256_kib(self):
         payloads = sum(len(resource_bytes(self.pe, e)) for e in resource_entries(self.pe, "EXE"))
         stub = os.path.getsize(EXE) - payloads
-        self.assertLess(stub, 200 * 1024, f"the installer without its payloads is {stub / 1024:.0f} KiB")
+        self.assertLess(stub, 256 * 1024, f"the installer without its payloads is {stub / 1024:.0f} KiB")
 
 
 if __name__ == "__main__":

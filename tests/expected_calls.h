@@ -16,7 +16,9 @@ inline Calls Join(std::initializer_list<Calls> parts) {
     return all;
 }
 
-inline const Calls kStart = {"DisableButtons", "SetBusy(on)"};
+inline const Calls kStart = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000)"};
+// A procedure lets the lock go on every way out, before its error reaches a prompt.
+inline const Calls kRelease = {"ReleaseInstallLock"};
 inline const Calls kNothingRunning = {
     "IsProcessRunning(kolvara.exe)", "IsProcessRunning(refresher.exe)",
     "IsProcessRunning(unsetup.exe)", "IsProcessRunning(hushbox.exe)"};
@@ -39,7 +41,7 @@ inline const Calls kLastPayloads = {"ExtractPayload(unsetup, C:\\Zentrovia\\Kolv
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                           "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
-inline const Calls kFinish = Join({kPageAndProduct, {"CloseMainWindow"}});
+inline const Calls kFinish = Join({kPageAndProduct, {"CloseMainWindow"}, kRelease});
 
 inline const Calls kAllWrite = Join({kFirstPayload, kSecondPayload, kLastPayloads});
 
@@ -47,10 +49,12 @@ inline Calls Install(const char* autostart) {
     return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,
                  kShortcuts, {autostart}, kFinish});
 }
-// The copy for all users that a first process started: the page and the product are left to that process.
-inline Calls InstallForFirstProcess(const char* autostart) {
+// The copy for all users that a first process started, which leaves the page and the
+// product to that process, and a run for nobody who can use them (a hidden window
+// station, the system account).
+inline Calls InstallWithoutPageAndProduct(const char* autostart) {
     return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,
-                 kShortcuts, {autostart, "CloseMainWindow"}});
+                 kShortcuts, {autostart, "CloseMainWindow"}, kRelease});
 }
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
 

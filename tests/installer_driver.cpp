@@ -40,17 +40,23 @@ HANDLE LimitedToken() {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights) {
+ChildProcess::ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights,
+                           HANDLE standardError) {
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{sizeof(startup)};
+    const BOOL inherit = standardError != nullptr;
+    if (standardError) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = standardError;
+    }
     BOOL started;
     if (rights == Rights::Limited) {
         HANDLE token = LimitedToken();
-        started = ::CreateProcessAsUserW(token, program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+        started = ::CreateProcessAsUserW(token, program.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0,
                                          nullptr, nullptr, &startup, &info_);
         ::CloseHandle(token);
     } else {
-        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
                                    &startup, &info_);
     }
     if (!started)

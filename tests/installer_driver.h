@@ -18,7 +18,9 @@ class ChildProcess {
 public:
     enum class Rights { AsCaller, Limited };  // Limited: the caller's linked, non-elevated token
 
-    ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights = Rights::AsCaller);
+    // standardError: an inheritable handle the program gets as its standard error.
+    ChildProcess(const std::wstring& program, const std::wstring& arguments, Rights rights = Rights::AsCaller,
+                 HANDLE standardError = nullptr);
     ~ChildProcess();  // ends a copy that is still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{"InstallStopsAtTheSecondPayload", Procedure::Install,
                       [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
                       Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kFirstPayload, kSecondPayload}),
+                            kFirstPayload, kSecondPayload, kRelease}),
                       true},
         ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
                       [](RecordingEnvironment& e) {
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                           e.scope = InstallScope::CurrentUser;
                       },
                       Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}}),
+                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}, kRelease}),
                       true},
         ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
                       [](RecordingEnvironment& e) {
@@ -83,8 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
         ProcedureCase{"UpdateStopsAtTheFirstPayloadWhenTheFolderIsMissing", Procedure::Update,
                       [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                      Join({kStart, kNothingRunning, kFirstPayload}), true}),
+                      Join({kStart, kNothingRunning, kFirstPayload, kRelease}), true}),
     [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
+
+// The page and the product are for a person: one who can see the window station, and
+// never the system account, also where somebody sees it (a remote support tool).
+TEST(PageAndProduct, StartOnlyForAPersonWhoCanSeeThem) {
+    struct Case {
+        bool visible, localSystem, starts;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsPageAndProduct(c.visible, c.localSystem), c.starts) << c.visible << " " << c.localSystem;
+}
 
 }  // namespace
 }  // namespace kolvara

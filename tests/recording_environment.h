@@ -25,6 +25,9 @@ public:
     bool autostartFails = false;    // RegisterAutostart raises
     PromptChoice promptAnswer = PromptChoice::Ok;
     std::optional<int> copyExit = 0;  // what the copy started for elevation ends with; none: it never starts
+    bool visible = true;              // the window station is one somebody sees
+    bool localSystem = false;         // the process runs as the system account
+    bool lockFree = true;             // no other run keeps the installer lock
     // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
     int hookWait = 0;
     std::function<void()> duringWait;
@@ -99,6 +102,14 @@ public:
         Record(page == ButtonPage::Install ? "ShowButtonPage(Install)" : "ShowButtonPage(Update)");
     }
     WindowHandle MainWindowHandle() override { return kForm1; }
+    bool WindowStationVisible() override { return visible; }
+    bool RunsAsLocalSystem() override { return localSystem; }
+    bool AcquireInstallLock(std::int32_t ms) override {
+        Record("AcquireInstallLock(" + std::to_string(ms) + ")");
+        return lockFree;
+    }
+    void ReleaseInstallLock() override { Record("ReleaseInstallLock"); }
+    void WriteStandardError(std::string_view text) override { Record("StandardError(" + std::string(text) + ")"); }
     OsVersion SystemVersion() override { return version; }
     std::string OwnProgramPath() override { return ownPath; }
     void ShowMessage(std::string_view text) override { Record("ShowMessage(" + std::string(text) + ")"); }

@@ -23,6 +23,8 @@ const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"},
 const Calls kSilentUpdate = kUpdate;
 
 const std::string kRelaunch = "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)";
+const std::string kRefusedLine =
+    "StandardError(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
 const std::string kRefused =
     "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
 
@@ -52,7 +54,17 @@ TEST_P(CommandLine, DecidesBetweenWindowAndUnattendedRun) {
 
 void Nothing(RecordingEnvironment&) {}
 void Elevated(RecordingEnvironment& e) { e.elevated = true; }
+void Failing(RecordingEnvironment& e) { e.failingPayload = "kolvara"; }
+// The machine of set, in a window station that nobody sees.
+std::function<void(RecordingEnvironment&)> Hidden(void (*set)(RecordingEnvironment&)) {
+    return [set](RecordingEnvironment& e) {
+        set(e);
+        e.visible = false;
+    };
+}
 
+const std::string kUpdateErrorLine =
+    "StandardError(Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Access denied.)";
 const std::string kUpdateError =
     "ShowErrorPrompt(Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Access denied.\r\n\r\n"
     "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)";
@@ -75,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}}), Exit(1)},
         CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne", {"-all", "-s"},
                         [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
-                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefused}}), Exit(1)},
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefusedLine, kRefused}}), Exit(1)},
         CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken", {"-all"},
                         [](RecordingEnvironment& e) { e.version = {5, 1}; },
                         Join({kAbsentProduct, kAllUsersInstall}), kEnd},
@@ -93,24 +105,53 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UnknownArgumentsAreIgnored", {"--verbose", "-s", "extra"}, Nothing,
                         Join({kAbsentProduct, kSilentInstall}), kEnd},
         CommandLineCase{"MarkedCopyStillNotElevatedDoesNotRelaunch", {"-all", "--copia-elevada"}, Nothing,
-                        Join({kAbsentProduct, {"IsProcessElevated", kRefused}}), Exit(1)},
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine, kRefused}}), Exit(1)},
         CommandLineCase{"MarkedCopyElevatedInstallsAndLeavesPageAndProductToTheFirstProcess",
                         {"-all", "--copia-elevada"}, Elevated,
                         Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
-                              InstallForFirstProcess("RegisterAutostart(AllUsers)")}),
+                              InstallWithoutPageAndProduct("RegisterAutostart(AllUsers)")}),
                         kEnd},
         CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
                         [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload,
-                              {kUpdateError}}),
+                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload, kRelease,
+                              {kUpdateErrorLine, kUpdateError}}),
                         Exit(1)},
         CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort", {"-u"},
                         [](RecordingEnvironment& e) {
                             e.failingPayload = "kolvara";
                             e.promptAnswer = PromptChoice::Abort;
                         },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload,
-                              {kUpdateError}}),
+                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload, kRelease,
+                              {kUpdateErrorLine, kUpdateError}}),
+                        Exit(1)},
+        // Where nobody can see, nothing waits for a person, and nothing is started for one.
+        CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne", {"-s"}, Hidden(Failing),
+                        Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart, kNothingRunning,
+                              kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kFirstPayload, kRelease,
+                              {kUpdateErrorLine}}),
+                        Exit(1)},
+        CommandLineCase{"HiddenAllUsersWithoutElevationAsksNoConsent", {"-all"}, Hidden(Nothing),
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)},
+        CommandLineCase{"HiddenMarkedCopyStillNotElevatedSaysItOnlyToStandardError", {"-all", "--copia-elevada"},
+                        Hidden(Nothing), Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)},
+        CommandLineCase{"HiddenRunWithoutASwitchChangesNothingAndEndsWithOne", {"/S"}, Hidden(Nothing),
+                        kAbsentProduct, Exit(1)},
+        CommandLineCase{"HiddenAllUsersInstallsWithoutPageAndProduct", {"-all"}, Hidden(Elevated),
+                        Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
+                              InstallWithoutPageAndProduct("RegisterAutostart(AllUsers)")}),
+                        kEnd},
+        CommandLineCase{"SystemAccountInAVisibleSessionStartsNeitherPageNorProduct", {"-u"},
+                        [](RecordingEnvironment& e) { e.localSystem = true; },
+                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kShortcuts,
+                              {"CloseMainWindow"}, kRelease}),
+                        kEnd},
+        // Another run kept the lock past the wait: nothing of the procedure ran.
+        CommandLineCase{"LockKeptByAnotherRunFailsWithItsOwnError", {"-u"},
+                        [](RecordingEnvironment& e) { e.lockFree = false; },
+                        Join({kAbsentProduct, kStart,
+                              {"StandardError(Another installation of Kolvara is still running.)",
+                               "ShowErrorPrompt(Another installation of Kolvara is still running.\r\n\r\n"
+                               "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)"}}),
                         Exit(1)}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 

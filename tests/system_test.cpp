@@ -16,6 +16,7 @@
 #include "system/elevation.h"
 #include "system/folders.h"
 #include "system/process_control.h"
+#include "system/session.h"
 #include "system/shell_integration.h"
 #include "system/text.h"
 #include "system/waiting.h"
@@ -369,6 +370,62 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(testing::ReadFileBytes(target), bytes);
     EXPECT_GT(g_timerTicks, 3u) << "the window was not served while the file was waited for";
+}
+
+// ---- The session -------------------------------------------------------------------
+
+TEST(Session, TheTestDesktopIsAWindowStationSomebodySees) { EXPECT_TRUE(WindowStationIsVisible()); }
+
+TEST(Session, TheTestAccountIsNotTheSystem) { EXPECT_FALSE(RunsAsLocalSystem()); }
+
+// The lock of the suite's own name, so that suites side by side never meet.
+std::string LockName() { return "Global\\kolvara-test-lock-" + std::to_string(::GetCurrentProcessId()); }
+
+// Held by another process: not taken within the time, and the window is served all the
+// while; once that process is killed, the lock it left is taken over.
+TEST(Session, AHeldLockIsWaitedForWhileTheWindowIsServedAndTakenOverFromAKilledHolder) {
+    testing::LockHolder holder(LockName());
+    g_timerTicks = 0;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CountTick);
+    EXPECT_FALSE(TakeMachineLock(LockName(), 600)) << "taken while another process holds it";
+    ::KillTimer(nullptr, timer);
+    EXPECT_GT(g_timerTicks, 3u) << "the window was not served while the lock was waited for";
+    holder.Kill();
+    UniqueHeldMutex lock = TakeMachineLock(LockName(), 5000);
+    EXPECT_TRUE(lock) << "an abandoned lock is not taken over";
+}
+
+// Let go, the lock is another process's to take.
+TEST(Session, ALockLetGoIsFreeForTheNextRun) {
+    {
+        UniqueHeldMutex lock = TakeMachineLock(LockName(), 1000);
+        ASSERT_TRUE(lock);
+    }
+    testing::LockHolder next(LockName());  // would throw after 30 s if the lock were still held
+    EXPECT_FALSE(TakeMachineLock(LockName(), 200));
+}
+
+// A name that exists but is not a mutex we may open counts as held, never as free.
+TEST(Session, ANameThatCannotBeOpenedCountsAsHeld) {
+    UniqueHandle squatter(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(LockName()).c_str()));
+    ASSERT_TRUE(squatter);
+    EXPECT_FALSE(TakeMachineLock(LockName(), 600));
+    squatter.reset();
+    EXPECT_TRUE(TakeMachineLock(LockName(), 1000)) << "free once the other object is gone";
+}
+
+// The standard error handle gets the whole text as one UTF-8 line.
+TEST(Session, AnErrorLineReachesTheStandardErrorHandleWhole) {
+    std::string path = FreshFolder("standard-error") + "\\error.txt";
+    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                                nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE before = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, file);
+    WriteStandardErrorLine("Instalaci\u00F3n: \"C:\\Zentrovia\" no.");
+    ::SetStdHandle(STD_ERROR_HANDLE, before);
+    ::CloseHandle(file);
+    EXPECT_EQ(ReadText(Utf8ToWide(path)), "Instalaci\xC3\xB3n: \"C:\\Zentrovia\" no.\r\n");
 }
 
 // ---- Folders -----------------------------------------------------------------------

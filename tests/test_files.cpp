@@ -119,6 +119,16 @@ Scanner::Scanner(const std::string& path, DWORD holdMs, const std::wstring& even
         throw std::runtime_error("the scanner did not start");
 }
 
+LockHolder::LockHolder(const std::string& name) : LockHolder(name, NewEventName()) {}
+
+LockHolder::LockHolder(const std::string& name, const std::wstring& event)
+    : ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
+      process_(SelfPath(), L"--hold-lock \"" + Utf8ToWide(name) + L"\" " + event) {
+    HANDLE both[] = {ready_.get(), process_.handle()};
+    if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0)
+        throw std::runtime_error("the lock holder could not take " + name);
+}
+
 bool Scanner::Caught(DWORD timeoutMs) const { return process_.WaitForExit(timeoutMs) == 0; }
 
 int HoldFileIfAsked(int argc, char** argv) {
@@ -133,6 +143,12 @@ int HoldFileIfAsked(int argc, char** argv) {
             ::CloseHandle(file);
             return 0;
         }
+    }
+    if (argc == 4 && std::string(argv[1]) == "--hold-lock") {
+        HANDLE lock = ::CreateMutexW(nullptr, FALSE, Utf8ToWide(argv[2]).c_str());
+        if (!lock || ::WaitForSingleObject(lock, 30000) == WAIT_TIMEOUT) return 3;
+        ::SetEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str()));
+        ::Sleep(INFINITE);  // until killed
     }
     if (argc < 6 || std::string(argv[1]) != "--hold") return -1;
     DWORD share = std::stoul(argv[4]), forMs = std::stoul(argv[5]);

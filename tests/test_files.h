@@ -63,6 +63,20 @@ private:
     ChildProcess process_;
 };
 
+// Another process that owns the machine-wide mutex of that name (as another installer
+// holds its lock) until released or killed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& name);
+    // Ends it at once, as Task Manager would: the mutex is left abandoned.
+    void Kill() { process_.Kill(); }
+
+private:
+    LockHolder(const std::string& name, const std::wstring& event);
+    UniqueHandle ready_;
+    ChildProcess process_;
+};
+
 // The side of a holder or a scanner, in the same test program: returns the exit code
 // when this process was started as one, -1 otherwise.
 int HoldFileIfAsked(int argc, char** argv);

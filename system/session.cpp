@@ -1,0 +1,78 @@
+#include "session.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "text.h"
+#include "waiting.h"
+
+namespace kolvara {
+
+bool WindowStationIsVisible() {
+    USEROBJECTFLAGS flags{};
+    DWORD needed = 0;
+    HWINSTA station = ::GetProcessWindowStation();
+    if (!station || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof(flags), &needed)) return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+void WriteStandardErrorLine(std::string_view text) {
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (!error || error == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0, written = 0;
+    if (::GetConsoleMode(error, &mode)) {
+        // A console takes UTF-16 whatever its code page.
+        std::wstring line = Utf8ToWide(text) + L"\r\n";
+        ::WriteConsoleW(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    std::string line = std::string(text) + "\r\n";
+    ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+namespace {
+
+// Every account may wait for the lock and take it; only the system and administrators
+// may do more with it (change its security, say). Integrity levels need no label: a
+// mutex's synchronize and modify-state rights are no writes to the level's rule.
+constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
+
+// The lock of that name, opened or made; none when it exists and is not ours to open.
+UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* security) {
+    for (int tries = 0; tries < 2; ++tries) {
+        UniqueHandle open(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
+        if (open || ::GetLastError() != ERROR_FILE_NOT_FOUND) return open;
+        // Asks for every right on a mutex that exists: one made meanwhile by another
+        // account refuses that, and is opened as above on the next try.
+        UniqueHandle made(::CreateMutexW(security, FALSE, name.c_str()));
+        if (made) return made;
+    }
+    return {};
+}
+
+}  // namespace
+
+UniqueHeldMutex TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation) {
+    std::wstring wide = Utf8ToWide(name);
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1, descriptor.put(), nullptr);
+    SECURITY_ATTRIBUTES security{sizeof(security), descriptor.get(), FALSE};
+    const std::uint32_t start = SystemTickCount();
+    for (;;) {
+        std::uint32_t spent = SystemTickCount() - start;
+        DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+        if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr)) {
+            DWORD woke = WaitForObjectWithMessages(lock.get(), left, navigation);
+            if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return UniqueHeldMutex(lock.release());
+            return {};
+        }
+        // Held by someone this process cannot see into: looked at again in a moment.
+        if (left == 0) return {};
+        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), navigation);
+    }
+}
+
+}  // namespace kolvara
