@@ -214,7 +214,7 @@ void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceNa
     HeldFolders way;
     if (options.links == Links::Refuse) {
         way = HoldFolderChain(target.substr(0, target.find_last_of(L'\\')));
-        if (way.state == HeldFolders::State::Link) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
+        if (way.Refused()) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
     }
     // A missing folder is left to the creation below, which names it as the system does.
     ProbeTarget(target, targetPath, patience);

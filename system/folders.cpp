@@ -183,7 +183,7 @@ bool CreateFolder(std::string_view path, Links links) {
     HeldFolders parent;
     if (cut != std::wstring::npos && cut + 1 > RootLength(folder)) {
         parent = HoldFolderChain(folder.substr(0, cut));
-        if (parent.state == HeldFolders::State::Link) return false;
+        if (parent.Refused()) return false;
     }
     return ::CreateDirectoryW(folder.c_str(), nullptr);
 }
@@ -217,8 +217,14 @@ HeldFolders HoldFolderChain(const std::wstring& folder) {
         std::wstring level = folder.substr(0, end);
         // Opened first, then read: while it is held, the name cannot come to mean another entry.
         UniqueFile handle = OpenFolder(level);
+        // Only the system's not-found codes mean absent: "cannot open" is no answer.
+        if (!handle) {
+            DWORD error = ::GetLastError();
+            bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return {absent ? HeldFolders::State::Missing : HeldFolders::State::Unreadable, {}};
+        }
         WIN32_FIND_DATAW entry{};
-        if (!handle || !ReadEntry(level, entry)) return {HeldFolders::State::Missing, {}};
+        if (!ReadEntry(level, entry)) return {HeldFolders::State::Unreadable, {}};
         if ((NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0) || HandleNamesAnotherPlace(handle.get())) &&
             !BeginsAVolume(level))
             return {HeldFolders::State::Link, {}};

@@ -44,8 +44,13 @@ struct HeldFolders {
     enum class State {
         Real,     // every folder is a real one of its own, and all are held
         Link,     // one of them is a link to another folder; none is held
-        Missing,  // one cannot be opened (absent, refused) or is a file; none is held
+        Missing,  // one is absent (not found) or is a file; none is held
+        // One exists but cannot be opened or read for another reason: it may be a link
+        // that whoever planted it holds open with no sharing. Refused like a link.
+        Unreadable,
     };
+    // What a guard must refuse: any state but Real or Missing.
+    bool Refused() const { return state == State::Link || state == State::Unreadable; }
     State state = State::Missing;
     std::vector<UniqueFile> handles;
 };

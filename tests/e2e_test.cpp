@@ -645,6 +645,22 @@ TEST_F(EndToEnd, ANewInstallFromTheWindowOverAProductFolderLinkKeepsTheOutsideFi
     EXPECT_TRUE(outside.Intact());
 }
 
+// A planter that holds its link open with no sharing keeps it from being opened: the
+// elevated run cannot look at it, and so writes nothing through it.
+TEST_F(EndToEnd, AnElevatedUpdateWritesNothingThroughALinkThatCannotBeOpened) {
+    OutsideFolder outside("outside-held");
+    MakeEarlierInstall();
+    DeleteTree(L"C:\\Zentrovia\\Kolvara\\Tools");
+    MakeFolderLink("C:\\Zentrovia\\Kolvara\\Tools", outside.path());
+    FileHolder planter("C:\\Zentrovia\\Kolvara\\Tools", "", Hold{0, INFINITE, true});
+    Outcome outcome = Run(L"-u");
+    planter.Release();
+    EXPECT_TRUE(outside.Intact()) << "hushbox.exe must not land outside";
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The "
+                                          L"file cannot be accessed."));
+}
+
 TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
     OutsideFolder outside("outside-tools");
     MakeEarlierInstall();

@@ -564,6 +564,19 @@ TEST(Folders, AFolderChainIsHeldOnlyWhenEveryLevelIsARealFolder) {
     EXPECT_TRUE(::MoveFileW(Utf8ToWide(real + "\\uno").c_str(), Utf8ToWide(real + "\\otro").c_str()));
 }
 
+// A link held open with no sharing cannot be looked at: that is no absent folder. The
+// chain is refused, and no folder is made through it.
+TEST(Folders, ALinkThatCannotBeOpenedIsRefusedNotTakenForMissing) {
+    const std::string link = kLinks + "\\to-outside";
+    testing::FileHolder planter(link, "", testing::Hold{0, INFINITE, true});
+    HeldFolders held = HoldFolderChain(Utf8ToWide(link));
+    EXPECT_EQ(held.state, HeldFolders::State::Unreadable);
+    EXPECT_TRUE(held.Refused());
+    EXPECT_FALSE(CreateFolder(link + "\\nueva", Links::Refuse));
+    planter.Release();
+    EXPECT_EQ(ListFolder(kLinks + "\\outside"), std::vector<std::string>{"keep.txt"});
+}
+
 // ---- Waiting -----------------------------------------------------------------------
 
 TEST(Waiting, ElapsedTimeIsRightAcrossTheHighBitAndTheWrap) {

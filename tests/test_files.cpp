@@ -101,7 +101,7 @@ FileHolder::FileHolder(const std::string& path, const std::string& runAs, Hold h
         if (!::CopyFileW(SelfPath().c_str(), self.c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
     }
     process_.emplace(self, L"--hold \"" + Utf8ToWide(path) + L"\" " + event + L" " + std::to_wstring(hold.share) +
-                               L" " + std::to_wstring(hold.forMs));
+                               L" " + std::to_wstring(hold.forMs) + (hold.folder ? L" folder" : L""));
     HANDLE both[] = {ready.get(), process_->handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
         process_.reset();
@@ -152,8 +152,10 @@ int HoldFileIfAsked(int argc, char** argv) {
     }
     if (argc < 6 || std::string(argv[1]) != "--hold") return -1;
     DWORD share = std::stoul(argv[4]), forMs = std::stoul(argv[5]);
-    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    bool folder = argc > 6 && std::string(argv[6]) == "folder";
+    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                                share, nullptr, OPEN_EXISTING,
+                                folder ? FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str());
     ::SetEvent(ready);

@@ -30,6 +30,7 @@ std::string SmallDiskFolder();
 struct Hold {
     DWORD share = 0;
     DWORD forMs = INFINITE;
+    bool folder = false;  // the path is a folder, or a link to one: the entry itself is held
 };
 // As a virus scanner opens a new program file, or a backup tool an old one.
 constexpr Hold kScannerHold{FILE_SHARE_READ | FILE_SHARE_WRITE, 1500};
