@@ -4,6 +4,8 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -51,13 +53,61 @@ void ForEachProcessInTheSystemList(Visit visit) {
     }
 }
 
-// Walks every process the system reports but the installer's own, with its image
-// name as reported.
+// The full path of a process's program file, read in UTF-16; empty when it cannot be
+// read (a process of another account, one that has ended).
+std::wstring ProgramFileOf(DWORD process) {
+    using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+    using ModuleFileName = DWORD(WINAPI*)(HANDLE, HMODULE, LPWSTR, DWORD);
+    static const auto queryImageName = SystemFunction<QueryImageName>(L"kernel32.dll", "QueryFullProcessImageNameW");
+    std::wstring path(32768, L'\0');
+    DWORD length = 0;
+    if (queryImageName) {  // Vista on
+        UniqueHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+        length = static_cast<DWORD>(path.size());
+        if (!handle || !queryImageName(handle.get(), 0, path.data(), &length)) length = 0;
+    } else {  // Windows XP
+        static const auto moduleFileName = SystemFunction<ModuleFileName>(L"psapi.dll", "GetModuleFileNameExW");
+        UniqueHandle handle(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process));
+        if (handle && moduleFileName)
+            length = moduleFileName(handle.get(), nullptr, path.data(), static_cast<DWORD>(path.size()));
+    }
+    path.resize(length);
+    return path;
+}
+
+// Volume and index: one file, whatever name or spelling of its path reaches it.
+std::optional<std::array<DWORD, 3>> FileIdentity(const std::wstring& path) {
+    UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// Whether a process runs the installer's own program file: the same path, or the same
+// file under another name. A download saved as "kolvara.exe" is such a copy, and so is
+// the first process that waits for its elevated copy: neither is the product.
+bool RunsTheInstallersFile(DWORD process) {
+    static const std::wstring own = [] {
+        std::wstring path(32768, L'\0');
+        path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+        return path;
+    }();
+    std::wstring program = ProgramFileOf(process);
+    if (program.empty()) return false;
+    if (_wcsicmp(program.c_str(), own.c_str()) == 0) return true;
+    std::optional<std::array<DWORD, 3>> ownFile = FileIdentity(own), file = FileIdentity(program);
+    return ownFile && file && *ownFile == *file;
+}
+
+// Walks every process the system reports whose image name is imageName, but the
+// installer's own process and every other copy of the installer's file.
 template <typename Visit>
-void ForEachOtherProcess(Visit visit) {
+void ForEachProductProcess(std::string_view imageName, Visit visit) {
     const DWORD self = ::GetCurrentProcessId();
+    const std::wstring wanted = Utf8ToWide(imageName);
     ForEachProcessInTheSystemList([&](DWORD id, std::wstring_view name) {
-        if (id != self) visit(id, name);
+        if (id != self && ImageNameMatches(name, wanted) && !RunsTheInstallersFile(id)) visit(id);
     });
 }
 
@@ -70,18 +120,13 @@ bool ImageNameMatches(std::wstring_view reportedName, std::wstring_view imageNam
 }
 
 bool IsProcessRunning(std::string_view imageName) {
-    std::wstring wanted = Utf8ToWide(imageName);
     bool running = false;
-    ForEachOtherProcess([&](DWORD, std::wstring_view name) {
-        if (ImageNameMatches(name, wanted)) running = true;
-    });
+    ForEachProductProcess(imageName, [&](DWORD) { running = true; });
     return running;
 }
 
 void KillProcessesByName(std::string_view imageName) {
-    std::wstring wanted = Utf8ToWide(imageName);
-    ForEachOtherProcess([&](DWORD id, std::wstring_view name) {
-        if (!ImageNameMatches(name, wanted)) return;
+    ForEachProductProcess(imageName, [&](DWORD id) {
         // A process of another user or one that has ended is passed over.
         UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
         if (process) ::TerminateProcess(process.get(), 0);

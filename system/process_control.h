@@ -1,6 +1,7 @@
 #pragma once
-// Finding and stopping the product's running programs by image name. The installer's
-// own process is never counted or stopped, whatever its file is called.
+// Finding and stopping the product's running programs by image name. No process that
+// runs the installer's own program file is ever counted or stopped, whatever that file
+// is called: not this one, not the first process that waits for it, no other copy.
 
 #include <string_view>
 

@@ -560,8 +560,10 @@ TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
 
 class OwnName : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
-// A download saved as kolvara.exe, or as refresher.exe.
-TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) {
+// A download saved as kolvara.exe, or as refresher.exe: no process of that very file is
+// stopped (another run of it waits in its window here), every other program of that
+// name is.
+TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsSparesItsOwnFileAndStillStopsTheOthers) {
     const std::string& file = kProgramFiles[GetParam()];
     std::string name = file.substr(file.find_last_of('\\') + 1);
     std::wstring copy = Utf8ToWide(FreshFolder("download") + "\\" + name);
@@ -569,9 +571,14 @@ TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsAndStillStopsTheOthers) 
     MakeEarlierInstall();
     ChildProcess other(Utf8ToWide(file), L"");
     other.WaitUntilIdle();  // the product's own program of that name
-    Outcome outcome = Run(L"-s", Rights::AsCaller, copy);
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_EQ(outcome.prompt, L"");
+    ChildProcess sameFile(copy, L"");
+    ASSERT_NE(sameFile.WaitForWindow(L"TForm1"), nullptr);
+    for (const wchar_t* arguments : {L"-s", L"-all"}) {
+        Outcome outcome = Run(arguments, Rights::AsCaller, copy);
+        EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(arguments);
+        EXPECT_EQ(outcome.prompt, L"") << WideToUtf8(arguments);
+        EXPECT_FALSE(sameFile.Ended()) << "a run of the installer's own file was stopped";
+    }
     EXPECT_TRUE(other.Ended()) << "the other program of that name is stopped";
     EXPECT_TRUE(ProgramFilesAreThePayloads());
 }

@@ -1228,12 +1228,28 @@ const wchar_t kElevationRefused[] =
 
 // Under Wine the copy started for all users runs with the caller's token: elevated in a
 // default prefix, where it installs. The page and the product must not run with the
-// copy's rights: they come from this process once the copy has ended.
-TEST_F(Window, InstallForAllUsersWaitsBusyForTheCopyThenOpensThePageAndStartsTheProductItself) {
-    HWND form = Open(true);  // "Instalaci\u00F3n nueva": the old tree's removal gives time to watch
+// copy's rights: they come from this process once the copy has ended. Also when the
+// installer was saved under the product's own name: the copy's stop phase must not end
+// the process that waits for it.
+struct HandOverCase {
+    const char* name;
+    const wchar_t* fileName;  // of the installer's program file; empty: as built
+};
+
+class AllUsersHandOver : public Window, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(AllUsersHandOver, InstallWaitsBusyForTheCopyThenOpensThePageAndStartsTheProductItself) {
+    std::wstring program = g_installer, image = L"KolvaraSetup.exe";
+    if (*GetParam().fileName) {
+        image = GetParam().fileName;
+        program = Utf8ToWide(FreshFolder("descargas")) + L"\\" + image;
+        ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
+    }
+    // "Instalaci\u00F3n nueva": the old tree's removal gives time to watch.
+    HWND form = Open(true, ChildProcess::Rights::AsCaller, program);
     ASSERT_NE(form, nullptr);
     Click(FindControl(form, "BCButton3"));  // "Todos los usuarios" is checked from the start
-    DWORD copyId = WaitForChildNamed(installer_->id(), L"KolvaraSetup.exe");
+    DWORD copyId = WaitForChildNamed(installer_->id(), image);
     ASSERT_NE(copyId, 0u) << "no copy was started";
     UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
     EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the window does not stay busy while the copy works";
@@ -1262,6 +1278,11 @@ TEST_F(Window, InstallForAllUsersWaitsBusyForTheCopyThenOpensThePageAndStartsThe
     ASSERT_EQ(products.size(), 1u) << "the product must be started once";
     EXPECT_EQ(ParentProcess(products[0]), installer_->id()) << "the product was not started by the first process";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AllUsersHandOver,
+    ::testing::Values(HandOverCase{"AsBuilt", L""}, HandOverCase{"SavedAsTheProduct", L"kolvara.exe"}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 // A copy that refuses (under Wine the copy of a limited process is limited too) says so
 // itself; one that cannot be started at all (here: its file has moved) is said by the
