@@ -25,6 +25,14 @@ enum class PromptChoice { Ok, Abort };
 // Opaque to the engine: the main window's handle, handed on to the shell.
 using WindowHandle = void*;
 
+// What became of the copy started for elevation.
+struct ElevatedCopy {
+    std::optional<int> exitCode;  // none: no copy ran
+    // Why none ran, in the system's words; empty when consent was declined or could not
+    // be given, which the installer's own message says.
+    std::string whyNot;
+};
+
 class InstallEnvironment {
 public:
     virtual ~InstallEnvironment() = default;
@@ -63,10 +71,9 @@ public:
     // Elevation.
     virtual bool IsProcessElevated() = 0;
     // Starts the program through the elevation verb and waits for it to end, serving
-    // the window meanwhile: its exit code, or none when it could not be started (the
-    // user declined or could not give consent, or the start failed).
-    virtual std::optional<int> RunElevated(WindowHandle owner, std::string_view programPath,
-                                           std::string_view parameters) = 0;
+    // the window meanwhile: its exit code, or none and why when it could not be started.
+    virtual ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
+                                     std::string_view parameters) = 0;
 
     // The main window as start-up and the procedures see it.
     virtual InstallScope SelectedScope() = 0;

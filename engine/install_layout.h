@@ -83,6 +83,8 @@ struct InstallLayout {
     // a copy that still is not elevated does not start yet another one.
     static constexpr std::string_view RelaunchMarker = "--copia-elevada";
     static constexpr std::string_view RelaunchParameters = "-all --copia-elevada";
+    // Followed, on a line of its own, by the system's words when the copy could not start
+    // for another reason than consent.
     static constexpr std::string_view ElevationRefused =
         "La instalación para todos los usuarios necesita derechos de administrador. "
         "No se ha instalado nada.";

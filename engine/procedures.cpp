@@ -53,6 +53,12 @@ void RemoveUserSettings(InstallEnvironment& env) {
     env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
+std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak) {
+    std::string text(InstallLayout::ElevationRefused);
+    if (!whyNot.empty()) text.append(lineBreak).append(whyNot);
+    return text;
+}
+
 bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem) {
     return windowStationVisible && !runsAsLocalSystem;
 }

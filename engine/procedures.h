@@ -26,6 +26,10 @@ public:
 // nobody's and would run both with its rights until the next restart.
 bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem);
 
+// What is said when no elevated copy installed for all users: the installer's own words,
+// and the system's on a line of their own (lineBreak between) when there are any.
+std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak = "\r\n");
+
 // The fresh install for the scope selected on the window. Errors pass to the caller.
 void InstallProduct(InstallEnvironment& env, InstallEnd end = InstallEnd::OpenPageAndProduct);
 

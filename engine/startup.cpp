@@ -18,9 +18,9 @@ bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
 
 // An unattended run that cannot go on: its caller's standard error hears why, and a
 // person who can see it reads it; nobody waits for an answer where nobody can see.
-StartupOutcome RefuseAllUsers(InstallEnvironment& env) {
-    env.WriteStandardError(InstallLayout::ElevationRefused);
-    if (env.WindowStationVisible()) env.ShowMessage(InstallLayout::ElevationRefused);
+StartupOutcome RefuseAllUsers(InstallEnvironment& env, std::string_view whyNot = {}) {
+    env.WriteStandardError(ElevationRefusal(whyNot, " "));  // one line
+    if (env.WindowStationVisible()) env.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
 }
 
@@ -61,11 +61,11 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                 if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.WindowStationVisible())
                     return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
-                std::optional<int> copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
-                                                          InstallLayout::RelaunchParameters);
-                if (!copy) return RefuseAllUsers(env);
-                if (*copy == 0) OpenPageAndProduct(env);
-                return {StartupEnd::ExitProcess, *copy};
+                ElevatedCopy copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
+                                                    InstallLayout::RelaunchParameters);
+                if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
+                if (*copy.exitCode == 0) OpenPageAndProduct(env);
+                return {StartupEnd::ExitProcess, *copy.exitCode};
             }
             env.SelectScope(InstallScope::AllUsers);
             InstallProduct(env, HasArgument(args, InstallLayout::RelaunchMarker) ? InstallEnd::LeaveToFirstProcess

@@ -11,9 +11,9 @@ void InstallButtonClick(InstallEnvironment& env) {
     }
     env.DisableButtons();
     env.SetBusy(true);
-    std::optional<int> copy =
+    ElevatedCopy copy =
         env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(), InstallLayout::RelaunchParameters);
-    if (copy == 0) {
+    if (copy.exitCode == 0) {
         OpenPageAndProduct(env);
         env.CloseMainWindow();
         return;
@@ -22,7 +22,7 @@ void InstallButtonClick(InstallEnvironment& env) {
     // then choose "Usuario actual", or close the window.
     env.SetBusy(false);
     env.EnableButtons();
-    if (!copy) env.ShowMessage(InstallLayout::ElevationRefused);
+    if (!copy.exitCode) env.ShowMessage(ElevationRefusal(copy.whyNot));
 }
 
 void UpdateButtonClick(InstallEnvironment& env) { UpdateProduct(env); }

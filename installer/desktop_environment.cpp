@@ -64,11 +64,12 @@ bool DesktopEnvironment::IsProcessElevated() {
     if (elevation_.error != ERROR_SUCCESS && session_.visible) ShowMessage(SystemErrorText(elevation_.error));
     return elevation_.elevated;
 }
-std::optional<int> DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path,
-                                                   std::string_view params) {
-    UniqueHandle copy = StartElevated(static_cast<HWND>(owner), path, params);
-    if (!copy) return std::nullopt;
-    return static_cast<int>(WaitForProcess(copy.get(), form_.handle()));
+ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
+    DWORD error = ERROR_SUCCESS;
+    UniqueHandle copy = StartElevated(static_cast<HWND>(owner), path, params, error);
+    // A declined consent, or one nobody could give, is said in the installer's own words.
+    if (!copy) return {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
+    return {static_cast<int>(WaitForProcess(copy.get(), form_.handle())), {}};
 }
 InstallScope DesktopEnvironment::SelectedScope() { return form_.SelectedScope(); }
 void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(scope); }

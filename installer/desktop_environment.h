@@ -47,8 +47,8 @@ public:
     bool OpenWebPage(std::string_view address) override;
     void LaunchProduct() override;
     bool IsProcessElevated() override;
-    std::optional<int> RunElevated(WindowHandle owner, std::string_view programPath,
-                                   std::string_view parameters) override;
+    ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
+                             std::string_view parameters) override;
     InstallScope SelectedScope() override;
     void SelectScope(InstallScope scope) override;
     void HideProgressBar() override;

@@ -38,7 +38,7 @@ bool RunsAsLocalSystem() {
     return ::IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, WinLocalSystemSid);
 }
 
-UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters) {
+UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters, DWORD& error) {
     std::wstring file = Utf8ToWide(programPath);
     std::wstring params = Utf8ToWide(parameters);
     SHELLEXECUTEINFOW info{};
@@ -50,9 +50,17 @@ UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string
     info.lpParameters = params.c_str();
     info.nShow = SW_SHOWNORMAL;
     auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
-    // A declined consent prompt fails with ERROR_CANCELLED; every failure means the same
-    // here: no copy runs. A program file always gives a process, or the call failed.
-    if (!shellExecuteEx || !shellExecuteEx(&info)) return {};
+    // A declined consent prompt fails with ERROR_CANCELLED. A program file always gives
+    // a process, or the call failed.
+    if (!shellExecuteEx) {
+        error = ERROR_PROC_NOT_FOUND;
+        return {};
+    }
+    if (!shellExecuteEx(&info)) {
+        error = ::GetLastError();
+        return {};
+    }
+    error = ERROR_SUCCESS;
     return UniqueHandle(info.hProcess);
 }
 

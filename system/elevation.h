@@ -24,9 +24,9 @@ ElevationAnswer QueryElevation();
 bool RunsAsLocalSystem();
 
 // Starts the program through the elevation verb and returns once the shell is done:
-// the new process, or nothing when it could not be started (consent declined or not
-// possible, or any other failure). Both texts are UTF-8.
-UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters);
+// the new process, or nothing when it could not be started, with error the system's
+// code (ERROR_CANCELLED: consent declined or not possible). Both texts are UTF-8.
+UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string_view parameters, DWORD& error);
 
 // For an elevated process: the system itself then ignores the links (junctions, mount
 // points) that users without rights made, where it offers that (Windows 10 22H2, 11).

@@ -25,6 +25,7 @@ public:
     bool autostartFails = false;    // RegisterAutostart raises
     PromptChoice promptAnswer = PromptChoice::Ok;
     std::optional<int> copyExit = 0;  // what the copy started for elevation ends with; none: it never starts
+    std::string copyWhyNot;           // the system's words when it never starts
     bool visible = true;              // the window station is one somebody sees
     bool localSystem = false;         // the process runs as the system account
     bool lockFree = true;             // no other run keeps the installer lock
@@ -86,10 +87,10 @@ public:
         Record("IsProcessElevated");
         return elevated;
     }
-    std::optional<int> RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
+    ElevatedCopy RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
         Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " +
                std::string(path) + ", " + std::string(params) + ")");
-        return copyExit;
+        return {copyExit, copyExit ? std::string() : copyWhyNot};
     }
     InstallScope SelectedScope() override { return scope; }
     void SelectScope(InstallScope s) override {

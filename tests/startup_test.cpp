@@ -88,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne", {"-all", "-s"},
                         [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
                         Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefusedLine, kRefused}}), Exit(1)},
+        CommandLineCase{"AllUsersWhoseCopyCannotStartForAnotherReasonGivesTheSystemsWords", {"-all"},
+                        [](RecordingEnvironment& e) {
+                            e.copyExit = std::nullopt;
+                            e.copyWhyNot = "File not found.";
+                        },
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated", kRelaunch,
+                               "StandardError(La instalación para todos los usuarios necesita derechos de "
+                               "administrador. No se ha instalado nada. File not found.)",
+                               "ShowMessage(La instalación para todos los usuarios necesita derechos de "
+                               "administrador. No se ha instalado nada.\r\nFile not found.)"}}),
+                        Exit(1)},
         CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken", {"-all"},
                         [](RecordingEnvironment& e) { e.version = {5, 1}; },
                         Join({kAbsentProduct, kAllUsersInstall}), kEnd},

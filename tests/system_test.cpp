@@ -171,8 +171,10 @@ TEST(Elevation, TheCopyGetsPathAndParametersUnchangedAndIsWaitedForWhileMessages
     std::wstring log = Utf8ToWide(folder + "\\started.log");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", log.c_str());
 
-    UniqueHandle copy = StartElevated(nullptr, program, "-all --copia-elevada");
+    DWORD error = ERROR_GEN_FAILURE;
+    UniqueHandle copy = StartElevated(nullptr, program, "-all --copia-elevada", error);
     ASSERT_TRUE(copy) << "no process handle";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
     std::string line = WaitForText(log, "--copia-elevada");
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", nullptr);
     // The shell quotes the path to make a command line; the parameters come as given.
@@ -188,9 +190,11 @@ TEST(Elevation, TheCopyGetsPathAndParametersUnchangedAndIsWaitedForWhileMessages
     EXPECT_EQ(WaitForProcess(copy.get()), 7u);
 }
 
-TEST(Elevation, ACopyThatCannotStartGivesNoProcess) {
+TEST(Elevation, ACopyThatCannotStartGivesNoProcessAndTheSystemsReason) {
     std::string folder = FreshFolder("elevation-missing");
-    EXPECT_FALSE(StartElevated(nullptr, folder + "\\falta.exe", "-all --copia-elevada"));
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_FALSE(StartElevated(nullptr, folder + "\\falta.exe", "-all --copia-elevada", error));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 // ---- Shell integration --------------------------------------------------------------

@@ -19,6 +19,7 @@ struct CopyCase {
     const char* name;
     std::optional<int> copyExit;
     Calls after;  // what follows the copy's end
+    std::string whyNot = {};  // the system's words when it never started
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
@@ -32,6 +33,7 @@ TEST_P(InstallForAllUsers, WaitsForTheCopyThenFinishesOrComesBack) {
     RecordingEnvironment env;
     env.scope = InstallScope::AllUsers;
     env.copyExit = c.copyExit;
+    env.copyWhyNot = c.whyNot;
     InstallButtonClick(env);
     EXPECT_EQ(env.calls, Join({kBusyWhileTheCopyWorks, c.after}));
 }
@@ -44,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"CopyNeverStarted", std::nullopt,
                  {"SetBusy(off)", "EnableButtons",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
-                  "No se ha instalado nada.)"}}),
+                  "No se ha instalado nada.)"}},
+        CopyCase{"CopyNeverStartedForAnotherReason", std::nullopt,
+                 {"SetBusy(off)", "EnableButtons",
+                  "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
+                  "No se ha instalado nada.\r\nFile not found.)"},
+                 "File not found."}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST(InstallButton, ForTheCurrentUserInstallsInThisProcess) {

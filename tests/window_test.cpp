@@ -1308,7 +1308,8 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
 
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
     ASSERT_NE(refusal, nullptr) << "nothing said that nothing was installed";
-    EXPECT_EQ(PromptText(refusal), kElevationRefused);
+    // A copy whose file is gone could not start for a reason the system names.
+    EXPECT_EQ(PromptText(refusal), std::wstring(kElevationRefused) + (c.moveTheInstaller ? L"\r\nFile not found." : L""));
     DWORD shownBy = 0;
     ::GetWindowThreadProcessId(refusal, &shownBy);
     EXPECT_EQ(shownBy == installer_->id(), c.moveTheInstaller) << "the message comes from the wrong process";
