@@ -33,8 +33,12 @@ bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t millisecond
 }
 
 void DeliverMessage(MSG& message, HWND navigation) {
-    if (navigation && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
-        (message.hwnd == navigation || ::IsChild(navigation, message.hwnd))) {
+    const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+    const bool ours = navigation && (message.hwnd == navigation || ::IsChild(navigation, message.hwnd));
+    // A key for a control nobody sees (only a posted one can reach it) is nobody's: its
+    // character would send Wine's dialog-key walk round the hidden containers for ever.
+    if (key && ours && !::IsWindowVisible(message.hwnd)) return;
+    if (ours && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)) {
         // Focus cues are hidden until the keyboard is used, as in every dialog. Sent for
         // every key: a window that shows them already ignores it.
         ::SendMessageW(navigation, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);

@@ -650,6 +650,16 @@ TEST_F(Window, AControlNotOnScreenIsReportedInvisibleAndNothingReachesIt) {
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
     EXPECT_TRUE(ShowsIdle(form)) << "the hidden button's update ran";
     EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "the hidden button's update ran into its error";
+    // Keys posted to it: the window goes on answering, and still nothing runs. (The
+    // accessible object goes first: its release asks the window, which must answer.)
+    hidden.reset();
+    for (WPARAM key : {VK_SPACE, VK_RETURN}) {
+        ::PostMessageW(FindControl(form, "BCButton2"), WM_KEYDOWN, key, 0x00390001);
+        ::PostMessageW(FindControl(form, "BCButton2"), WM_KEYUP, key, 0xC0390001);
+        ASSERT_TRUE(WaitUntilAnswering(form, 5000)) << "a key for the hidden button stopped the window: " << key;
+    }
+    EXPECT_TRUE(ShowsIdle(form)) << "a key for the hidden button ran its update";
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a key for the hidden button ran its update";
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
