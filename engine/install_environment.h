@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,8 @@ public:
     virtual bool CreateFolder(std::string_view path) = 0;
     virtual bool DeleteFolderTree(std::string_view path) = 0;
 
-    // Payloads.
-    virtual void ExtractPayload(std::string_view resourceName, std::string_view targetPath) = 0;
+    // Payloads: the rows' files written as one change, all or none.
+    virtual void ExtractPayloads(std::span<const PayloadEntry> payloads) = 0;
 
     // Shell and registry.
     // The per-user settings key and the per-user autostart value, where they can go.

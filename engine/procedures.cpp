@@ -30,10 +30,8 @@ private:
     InstallEnvironment& env_;
 };
 
-void WriteProgramFiles(InstallEnvironment& env) {
-    for (const PayloadEntry& payload : InstallLayout::Payloads)
-        env.ExtractPayload(payload.resourceName, payload.targetFile);
-}
+// All of them or none: never a product of two versions.
+void WriteProgramFiles(InstallEnvironment& env) { env.ExtractPayloads(InstallLayout::Payloads); }
 
 void CreateShortcuts(InstallEnvironment& env) {
     for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts)

@@ -1,6 +1,7 @@
 #include "desktop_environment.h"
 
 #include <array>
+#include <vector>
 
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
@@ -38,12 +39,25 @@ void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::K
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
 bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path, links_); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
-void DesktopEnvironment::ExtractPayload(std::string_view name, std::string_view target) {
-    auto pause = [](void* form, std::uint32_t ms) {
-        kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), static_cast<MainWindow*>(form)->handle());
-    };
-    WriteOptions options{links_, pause, &form_};
-    kolvara::ExtractPayload(Payloads(), name, target, options);
+namespace {
+
+// A file held for a moment is waited for while the window keeps being served.
+class WindowServingMoves final : public FileMoves {
+public:
+    explicit WindowServingMoves(HWND window) : window_(window) {}
+    void Pause(std::uint32_t ms) override { kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), window_); }
+
+private:
+    HWND window_;
+};
+
+}  // namespace
+
+void DesktopEnvironment::ExtractPayloads(std::span<const PayloadEntry> payloads) {
+    std::vector<PayloadTarget> targets;
+    for (const PayloadEntry& payload : payloads) targets.push_back({payload.resourceName, payload.targetFile});
+    WindowServingMoves moves(form_.handle());
+    kolvara::ExtractPayloads(Payloads(), targets, WriteOptions{links_, &moves});
 }
 void DesktopEnvironment::DeleteUserSettings() {
     DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);

@@ -40,7 +40,7 @@ public:
     bool FolderExists(std::string_view path) override;
     bool CreateFolder(std::string_view path) override;
     bool DeleteFolderTree(std::string_view path) override;
-    void ExtractPayload(std::string_view resourceName, std::string_view targetPath) override;
+    void ExtractPayloads(std::span<const PayloadEntry> payloads) override;
     void DeleteUserSettings() override;
     void CreateDesktopShortcut(const ShortcutEntry& shortcut) override;
     void RegisterAutostart(InstallScope scope) override;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "payload_errors.h"
 #include "payload_registry.h"
@@ -14,33 +15,39 @@
 #include "system/win_handles.h"
 
 namespace kolvara {
+
+bool MayPassByItself(DWORD error, DWORD targetAttributes) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    return error == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES &&
+           !(targetAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+DWORD FileMoves::Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : ::GetLastError();
+}
+
 namespace {
 
 // Virus scanners open each new program file as soon as it is closed, and backup and
 // indexing tools open old ones, for a second or more, sharing read and write but not
-// delete. The probe of the target, the replace and the removal of the temporary file
-// then fail for that moment; each is tried again after short, growing pauses, for at
-// most kBound milliseconds a file in all. A program that keeps the file open still
-// gets its error, after the bound.
+// delete. The probe of the target, the moves and the removals then fail for that
+// moment; each is tried again after short, growing pauses, for at most kBound
+// milliseconds a file in all. A program that keeps the file open still gets its error,
+// after the bound.
 class Patience {
 public:
-    explicit Patience(const WriteOptions& options) : options_(options) {}
+    explicit Patience(FileMoves& moves) : moves_(moves) {}
 
-    // Pauses and says yes while error may pass by itself and the bound is not reached.
+    // Pauses and says yes while the error may pass by itself and the bound is not reached.
     bool Again(DWORD error, const std::wstring& path) {
-        bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                       (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!passing) return false;
+        if (!MayPassByItself(error, ::GetFileAttributesW(path.c_str()))) return false;
         std::uint32_t now = SystemTickCount();
         if (!waiting_) start_ = now, waiting_ = true;
         std::uint32_t spent = now - start_;
         if (spent >= kBound) return false;
         std::uint32_t pause = std::min(next_, kBound - spent);
         next_ = std::min(next_ * 2, kLongestPause);
-        if (options_.pause)
-            options_.pause(options_.context, pause);
-        else
-            ::Sleep(pause);
+        moves_.Pause(pause);
         return true;
     }
 
@@ -48,54 +55,33 @@ public:
 
 private:
     static constexpr std::uint32_t kLongestPause = 500;
-    const WriteOptions& options_;
+    FileMoves& moves_;
     bool waiting_ = false;
     std::uint32_t start_ = 0;
     std::uint32_t next_ = 20;
-};
-
-// The new file beside the target, removed unless it has replaced the target.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::DeleteFileW(path_.c_str());  // an error on the way: one try
-    }
-    const std::wstring& path() const { return path_; }
-    void Kept() { path_.clear(); }
-    // After a failure, once whoever holds it lets go, within the bound; what is still
-    // held then is a leftover for the next run's cleanup.
-    void Remove(Patience& patience) {
-        while (!::DeleteFileW(path_.c_str()) && patience.Again(::GetLastError(), path_)) {
-        }
-        path_.clear();
-    }
-
-private:
-    std::wstring path_;
 };
 
 [[noreturn]] void RaiseCreateError(std::string_view target, DWORD code) {
     throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));
 }
 
-// The temporary file's name: the target's with the process id and a count behind it,
-// "kolvara.exe.1a4-0.nuevo", so that two installers at work on the same folder never
-// share one, and a leftover tells which run made it.
-constexpr int kTemporaryNames = 100;
-constexpr std::wstring_view kTemporaryEnd = L".nuevo";
+// The names beside a target that the installer makes: the target's with the process id
+// and a count behind it, "kolvara.exe.1a4-0.nuevo" for a new file and ".viejo" for an
+// old one kept until the change is done, so that two installers at work on the same
+// folder never share one, and a leftover tells which run made it.
+constexpr int kNamesToTry = 100;
+constexpr std::wstring_view kNewEnd = L".nuevo";
+constexpr std::wstring_view kOldEnd = L".viejo";
 
-std::wstring TemporaryName(const std::wstring& target, DWORD process, unsigned count) {
+std::wstring BesideName(const std::wstring& target, DWORD process, unsigned count, std::wstring_view end) {
     wchar_t suffix[40];
     ::wsprintfW(suffix, L".%lx-%x", process, count);
-    return target + suffix + std::wstring(kTemporaryEnd);
+    return target + suffix + std::wstring(end);
 }
 
 // The process that made a file of that name beside target, or nothing when the name is
-// not of the installer's own pattern.
-std::optional<DWORD> TemporaryFileMaker(std::wstring_view targetName, std::wstring_view name) {
+// not of the installer's own pattern with that end.
+std::optional<DWORD> BesideFileMaker(std::wstring_view targetName, std::wstring_view name, std::wstring_view end) {
     auto hexRun = [&](size_t& at) {
         size_t start = at;
         while (at < name.size() && iswxdigit(name[at]) && at - start < 8) ++at;
@@ -107,31 +93,34 @@ std::optional<DWORD> TemporaryFileMaker(std::wstring_view targetName, std::wstri
     size_t at = targetName.size() + 1, process = at;
     if (!hexRun(at) || at >= name.size() || name[at] != L'-') return std::nullopt;
     size_t processEnd = at++;
-    if (!hexRun(at) || _wcsicmp(name.substr(at).data(), kTemporaryEnd.data()) != 0) return std::nullopt;
+    if (!hexRun(at) || _wcsicmp(name.substr(at).data(), std::wstring(end).c_str()) != 0) return std::nullopt;
     return static_cast<DWORD>(std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
 }
 
-// A run that may still be at work on its file: one that is alive, or that cannot be asked.
+// A run that may still be at work on its files: one that is alive, or that cannot be asked.
 bool MayStillRun(DWORD process) {
-    if (process == ::GetCurrentProcessId()) return false;  // this one makes a new file
+    if (process == ::GetCurrentProcessId()) return false;  // this one is done with its own
     UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
     if (!handle) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
     return ::WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
 }
 
-// What a run killed while it wrote (Task Manager, a shutdown, the update program dying)
-// left beside the target: files of the installer's own naming from a run that has
-// ended, which no other process holds. Nothing else is touched.
-void RemoveLeftoverTemporaryFiles(const std::wstring& target) {
+// What a run killed in the middle (Task Manager, a shutdown, the update program dying)
+// left beside the target: new files it wrote and old ones it kept, of the installer's
+// own naming, from a run that has ended, which no other process holds. Nothing else is
+// touched.
+void RemoveLeftovers(const std::wstring& target) {
     size_t cut = target.find_last_of(L'\\');
     std::wstring folder = target.substr(0, cut + 1), targetName = target.substr(cut + 1);
-    WIN32_FIND_DATAW entry{};
-    UniqueFind search(::FindFirstFileExW((target + L".*" + std::wstring(kTemporaryEnd)).c_str(), FindExInfoStandard,
-                                         &entry, FindExSearchNameMatch, nullptr, 0));
-    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        std::optional<DWORD> maker = TemporaryFileMaker(targetName, entry.cFileName);
-        if (maker && !MayStillRun(*maker)) DeleteFileNobodyHolds(folder + entry.cFileName);
+    for (std::wstring_view end : {kNewEnd, kOldEnd}) {
+        WIN32_FIND_DATAW entry{};
+        UniqueFind search(::FindFirstFileExW((target + L".*" + std::wstring(end)).c_str(), FindExInfoStandard, &entry,
+                                             FindExSearchNameMatch, nullptr, 0));
+        for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
+            if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+            std::optional<DWORD> maker = BesideFileMaker(targetName, entry.cFileName, end);
+            if (maker && !MayStillRun(*maker)) DeleteFileNobodyHolds(folder + entry.cFileName);
+        }
     }
 }
 
@@ -140,8 +129,8 @@ void RemoveLeftoverTemporaryFiles(const std::wstring& target) {
 // path is the last one tried.
 UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, DWORD& error, bool& namesTaken) {
     namesTaken = false;
-    for (unsigned count = 0; count < kTemporaryNames; ++count) {
-        path = TemporaryName(target, ::GetCurrentProcessId(), count);
+    for (unsigned count = 0; count < kNamesToTry; ++count) {
+        path = BesideName(target, ::GetCurrentProcessId(), count, kNewEnd);
         UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return file;
@@ -152,31 +141,6 @@ UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, D
     }
     namesTaken = true;
     return {};
-}
-
-// The replace below fails with "access denied" on a file that a running program or
-// another process holds. The system's word for the real cause comes from opening the
-// target for writing, shared with nobody, as a direct write would; it is left as it is.
-void ProbeTarget(const std::wstring& target, std::string_view targetPath, Patience& patience) {
-    for (;;) {
-        UniqueFile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (probe) return;
-        DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return;
-        if (!patience.Again(code, target)) RaiseCreateError(targetPath, code);
-    }
-}
-
-// One step: the target holds either its old bytes or all the new ones. The system's
-// code when it fails.
-DWORD ReplaceTarget(const std::wstring& temporary, const std::wstring& target, Patience& patience) {
-    for (;;) {
-        if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return ERROR_SUCCESS;
-        DWORD code = ::GetLastError();
-        if (!patience.Again(code, target)) return code;
-    }
 }
 
 // One request for everything not yet written, repeated only after a short write.
@@ -190,6 +154,155 @@ bool WriteAll(HANDLE file, Bytes bytes) {
     return true;
 }
 
+// One program file at work, from its check to the end of the change.
+class ProgramFile {
+public:
+    ProgramFile(const PayloadRecord& payload, std::string_view targetPath, FileMoves& moves)
+        : payload_(payload), targetPath_(targetPath), target_(Utf8ToWide(targetPath)), moves_(moves),
+          patience_(moves) {}
+
+    // Where links are refused, the folders on the way are held until the change is
+    // done: no program file is written through a link to another place, nor into a
+    // folder swapped for one. The target itself is opened for writing, shared with
+    // nobody, as a direct write would: a running program or another process that holds
+    // it is named by the system's word for it, not by a refused replace.
+    void Check(Links links) {
+        if (links == Links::Refuse) {
+            way_ = HoldFolderChain(target_.substr(0, target_.find_last_of(L'\\')));
+            if (way_.Refused()) RaiseCreateError(targetPath_, ERROR_CANT_ACCESS_FILE);
+        }
+        for (;;) {
+            UniqueFile probe(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (probe) return;
+            DWORD code = ::GetLastError();
+            // A missing folder is left to the creation, which names it as the system does,
+            // in the files' order.
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+            if (!patience_.Again(code, target_)) RaiseCreateError(targetPath_, code);
+        }
+    }
+
+    // The new file beside the target, written and on disk before any name points at
+    // it: after a power cut the target holds either its old bytes or the new ones.
+    void WriteBeside() {
+        DWORD createError = ERROR_SUCCESS;
+        bool namesTaken = false;
+        UniqueFile file = CreateTemporaryFile(target_, temporary_, createError, namesTaken);
+        if (!file) {
+            // Every name in use: the error names what is in the way, not the target.
+            std::string inTheWay = WideToUtf8(temporary_);
+            temporary_.clear();
+            RaiseCreateError(namesTaken ? inTheWay : std::string(targetPath_), createError);
+        }
+        bool written = WriteAll(file.get(), payload_.Value) && ::FlushFileBuffers(file.get());
+        file.reset();  // closed before it is moved or deleted
+        if (!written) throw StreamWriteError("Stream write error");
+    }
+
+    // The old file aside under a name of its own, then the new one in its place, each
+    // in one step. The system's code when either fails; the target is then as it was.
+    DWORD PutInPlace() {
+        if (::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            for (unsigned count = 0;; ++count) {
+                backup_ = BesideName(target_, ::GetCurrentProcessId(), count, kOldEnd);
+                DWORD code = MoveWaiting(target_, backup_, MOVEFILE_WRITE_THROUGH);
+                if (code == ERROR_SUCCESS) break;
+                backup_.clear();
+                if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || count + 1 == kNamesToTry)
+                    return code;
+            }
+        }
+        DWORD code = MoveWaiting(temporary_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (code != ERROR_SUCCESS) {
+            TakeBack();
+            return code;
+        }
+        temporary_.clear();
+        placed_ = true;
+        return ERROR_SUCCESS;
+    }
+
+    // After a failure of the change: the old file back in its place (or no file, where
+    // there was none), and the new one gone. What still cannot be moved or removed once
+    // the bound is spent stays for the next run: an old file in its backup.
+    void Undo() {
+        Patience again(moves_);
+        if (placed_) TakeBack();
+        if (!temporary_.empty()) RemoveWaiting(temporary_, again);
+        temporary_.clear();
+    }
+
+    // Once every file of the change is in place.
+    void Finish() {
+        if (!backup_.empty()) DeleteFileNobodyHolds(backup_);
+        backup_.clear();
+        RemoveLeftovers(target_);
+    }
+
+    std::string_view targetPath() const { return targetPath_; }
+
+private:
+    // Whether a failure may pass is decided by what the target is: a folder or a
+    // read-only file there stays so.
+    DWORD MoveWaiting(const std::wstring& from, const std::wstring& to, DWORD flags) {
+        for (;;) {
+            DWORD code = moves_.Move(from, to, flags);
+            if (code == ERROR_SUCCESS || !patience_.Again(code, target_)) return code;
+        }
+    }
+
+    void RemoveWaiting(const std::wstring& path, Patience& patience) {
+        while (!::DeleteFileW(path.c_str()) && patience.Again(::GetLastError(), path)) {
+        }
+    }
+
+    // The old file from its backup onto the target, with a bound of its own.
+    void TakeBack() {
+        Patience again(moves_);
+        placed_ = false;
+        if (backup_.empty()) {
+            // There was no old file: the new one goes, unless it never arrived.
+            if (::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES && temporary_.empty())
+                RemoveWaiting(target_, again);
+            return;
+        }
+        for (;;) {
+            DWORD code = moves_.Move(backup_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            if (code == ERROR_SUCCESS) {
+                backup_.clear();
+                return;
+            }
+            if (!again.Again(code, target_)) return;
+        }
+    }
+
+    const PayloadRecord& payload_;
+    std::string_view targetPath_;
+    std::wstring target_;
+    FileMoves& moves_;
+    Patience patience_;
+    HeldFolders way_;
+    std::wstring temporary_;  // the new file beside the target, until it is in place
+    std::wstring backup_;     // the old file, from when it is moved aside to the end of the change
+    bool placed_ = false;
+};
+
+// Undoes the change on every way out but its end.
+class Change {
+public:
+    explicit Change(std::vector<ProgramFile>& files) : files_(files) {}
+    ~Change() {
+        if (done_) return;
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) file->Undo();
+    }
+    void Done() { done_ = true; }
+
+private:
+    std::vector<ProgramFile>& files_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names) {
@@ -201,47 +314,30 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
     }
 }
 
+void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTarget> targets,
+                     const WriteOptions& options) {
+    FileMoves systemMoves;
+    FileMoves& moves = options.moves ? *options.moves : systemMoves;
+    std::vector<ProgramFile> files;
+    files.reserve(targets.size());  // the change refers to them where they lie
+    for (const PayloadTarget& target : targets) {
+        const PayloadRecord* payload = registry.FindPayload(target.resourceName);
+        if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(target.resourceName) + "\" not found");
+        files.emplace_back(*payload, target.targetPath, moves);
+    }
+    for (ProgramFile& file : files) file.Check(options.links);
+    Change change(files);
+    for (ProgramFile& file : files) file.WriteBeside();
+    for (ProgramFile& file : files)
+        if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) RaiseCreateError(file.targetPath(), code);
+    change.Done();
+    for (ProgramFile& file : files) file.Finish();
+}
+
 void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
                     const WriteOptions& options) {
-    const PayloadRecord* payload = registry.FindPayload(resourceName);
-    if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(resourceName) + "\" not found");
-
-    std::wstring target = Utf8ToWide(targetPath);
-    Patience patience(options);
-    // Where links are refused, the folders on the way are held until the file is in
-    // place: a program file is never written through a link to another place, nor into
-    // a folder swapped for one.
-    HeldFolders way;
-    if (options.links == Links::Refuse) {
-        way = HoldFolderChain(target.substr(0, target.find_last_of(L'\\')));
-        if (way.Refused()) RaiseCreateError(targetPath, ERROR_CANT_ACCESS_FILE);
-    }
-    // A missing folder is left to the creation below, which names it as the system does.
-    ProbeTarget(target, targetPath, patience);
-    if (options.links == Links::Follow || way.state == HeldFolders::State::Real) RemoveLeftoverTemporaryFiles(target);
-    std::wstring temporaryPath;
-    DWORD createError = ERROR_SUCCESS;
-    bool namesTaken = false;
-    UniqueFile file = CreateTemporaryFile(target, temporaryPath, createError, namesTaken);
-    if (!file) {
-        // Every name in use: the error names what is in the way, not the target.
-        if (namesTaken) RaiseCreateError(WideToUtf8(temporaryPath), createError);
-        RaiseCreateError(targetPath, createError);
-    }
-    TemporaryFile temporary(temporaryPath);
-    // On disk before the name points at it: after a power cut the target holds either
-    // its old bytes or the new ones, never a file of zeros.
-    bool written = WriteAll(file.get(), payload->Value) && ::FlushFileBuffers(file.get());
-    file.reset();  // closed before it is deleted or moved
-    if (!written) {
-        temporary.Remove(patience);
-        throw StreamWriteError("Stream write error");
-    }
-    if (DWORD code = ReplaceTarget(temporary.path(), target, patience); code != ERROR_SUCCESS) {
-        temporary.Remove(patience);
-        RaiseCreateError(targetPath, code);
-    }
-    temporary.Kept();
+    const PayloadTarget target{resourceName, targetPath};
+    ExtractPayloads(registry, std::span<const PayloadTarget>(&target, 1), options);
 }
 
 }  // namespace kolvara

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide list of the program files the installer carries, by name.
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,18 +46,47 @@ PayloadRegistry& Payloads();
 // in that order; a name without a resource is left out.
 void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names);
 
-struct WriteOptions {
-    Links links = Links::Refuse;
-    // How a pause between two tries on a file held for a moment is spent (the window
-    // keeps being served), with context as its first argument; none: a plain sleep.
-    void (*pause)(void* context, std::uint32_t milliseconds) = nullptr;
-    void* context = nullptr;
+// Whether a failed open, replace or removal of a program file may pass by itself, as a
+// virus scanner or backup tool lets go of a file it holds for a moment: a sharing or
+// lock violation, and an access-denied only on a file that is there and not read-only.
+// A folder where the file should be, or a read-only file, never passes: it fails at once.
+// targetAttributes: the target's, INVALID_FILE_ATTRIBUTES when it is not there.
+bool MayPassByItself(DWORD error, DWORD targetAttributes);
+
+// How the writes pause and move files: the system's own calls unless a caller says
+// otherwise (the window keeps being served while it waits; a test plays a failure).
+class FileMoves {
+public:
+    virtual ~FileMoves() = default;
+    // A pause between two tries on a file held for a moment.
+    virtual void Pause(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+    // MoveFileExW of from onto to with those flags: ERROR_SUCCESS or the system's code.
+    virtual DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags);
 };
 
-// Writes the payload to targetPath in one step: the bytes go to a new file beside the
-// target, which replaces the target only once all of them are written, so a failure
-// leaves the old file as it was. A file that another process holds for a moment is
-// waited for, within a bound. Raises ResourceNotFoundError, FileCreateError or StreamWriteError.
+struct WriteOptions {
+    Links links = Links::Refuse;
+    FileMoves* moves = nullptr;  // none: the system's own
+};
+
+// A payload and the file it becomes.
+struct PayloadTarget {
+    std::string_view resourceName;
+    std::string_view targetPath;
+};
+
+// Writes the payloads to their targets as one change: every target is checked first,
+// then every new file is written and flushed beside its target, and only then are they
+// put in place, in their order, each old file kept beside its target until all are in.
+// After any failure every target is its old self again (or absent, as it was) and no new
+// file is left, unless another process still holds one then. A file that another process
+// holds for a moment is waited for, within a bound for each file. Leftovers of ended runs
+// beside the targets are removed once the new files are in place. Raises
+// ResourceNotFoundError, FileCreateError or StreamWriteError, naming the file that failed.
+void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTarget> files,
+                     const WriteOptions& options = {});
+
+// One payload as a change of its own.
 void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
                     const WriteOptions& options = {});
 

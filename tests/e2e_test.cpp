@@ -131,6 +131,14 @@ std::vector<std::byte> OldBytes(int i) {
     return old;
 }
 
+// Every program file is its old self (or absent): none is new.
+::testing::AssertionResult NoProgramFileIsNew() {
+    for (int i = 0; i < 4; ++i)
+        if (Exists(kProgramFiles[i]) && ReadFileBytes(kProgramFiles[i]) != OldBytes(i))
+            return ::testing::AssertionFailure() << kProgramFiles[i] << " is not its old self";
+    return ::testing::AssertionSuccess();
+}
+
 void MakeEarlierInstall() {
     CreateProductFolder();
     ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\Tools", nullptr);
@@ -148,6 +156,10 @@ struct Outcome {
     DWORD exitCode = STILL_ACTIVE;
     std::wstring prompt;  // empty when none appeared
 };
+
+bool operator==(const Outcome& a, const Outcome& b) { return a.exitCode == b.exitCode && a.prompt == b.prompt; }
+void PrintTo(const Outcome& o, std::ostream* os) { *os << "exit " << o.exitCode << ", prompt \"" << WideToUtf8(o.prompt) << "\""; }
+const Outcome kClean{0, L""};  // ended by itself with 0, no prompt
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -678,7 +690,7 @@ TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
                                      L"cannot be accessed."));
-    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1, 2}));
+    EXPECT_TRUE(NoProgramFileIsNew()) << "never half a set";
 }
 
 TEST_F(EndToEnd, AFolderLinkThreeLevelsDownStopsOnlyTheRemoval) {
@@ -764,25 +776,56 @@ TEST_F(EndToEnd, TheRemovalReachesNamesEndingInADotOrASpaceAndPathsOverTheOldLim
 
 // ---- Faults: nothing lost --------------------------------------------------------------
 
-TEST_F(EndToEnd, AHeldProgramFileStopsTheUpdateThereAndKeepsItsOldBytes) {
+// The fourth or the third program file held past the bound (another user's running
+// tool, a backup tool): the update is one change, so every file stays its old self, and
+// the next update, once it has let go, puts all four in place and leaves nothing behind.
+class HeldProgramFile : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
+    const int held = GetParam();
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();
-    FileHolder holder(kProgramFiles[2]);  // a program outside the stop list
+    std::vector<std::string> toolsBefore = ListFolder("C:\\Zentrovia\\Kolvara\\Tools");
+    FileHolder holder(kProgramFiles[held]);  // share mode 0, as a program outside the stop list holds it
     Outcome outcome = Run(L"-u");
     holder.Release();
     EXPECT_EQ(outcome.exitCode, 1u);
     // The system's word for a file in use, not the "access denied" of the one-step replace.
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\unsetup.exe\": Sharing violation."));
-    EXPECT_TRUE(ProgramFilesAreThePayloads({0, 1})) << "the files before it are new";
-    EXPECT_EQ(ReadFileBytes(kProgramFiles[2]), OldBytes(2));
-    EXPECT_EQ(ReadFileBytes(kProgramFiles[3]), OldBytes(3));
-    EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
-    // Once it has let go, the next update goes through and leaves nothing behind.
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) +
+                                          L"\": Sharing violation."));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    EXPECT_EQ(ProductFolderEntries(), before) << "a new file is left";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), toolsBefore) << "a new file is left";
     StopStandIns();
     Outcome next = Run(L"-u");
     EXPECT_EQ(next.exitCode, 0u) << WideToUtf8(next.prompt);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(ProductFolderEntries(), before);
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), toolsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HeldProgramFile, ::testing::Values(3, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 3 ? "Fourth" : "Third"; });
+
+// A run killed between two replaces (Task Manager, a shutdown) left the first two files
+// new with their old selves in backups, and the other two new files beside their old
+// targets. The next update puts all four in place and leaves none of it.
+TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    const std::string dead = ".fffffff0-0";  // no process has that id
+    for (int i = 0; i < 4; ++i) {
+        if (i < 2) {
+            ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(), Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
+            WriteFileBytes(kProgramFiles[i], g_payloads[i]);
+        } else {
+            WriteFileBytes(kProgramFiles[i] + dead + ".nuevo", g_payloads[i]);
+        }
+    }
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before) << "a backup or a new file of the killed run is left";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
 }
 
 // A read-only disk refuses the new file with "access denied": the error says that, the
@@ -1118,9 +1161,6 @@ std::vector<Outcome> RunTogether(std::vector<std::unique_ptr<ChildProcess>>& run
     return outcomes;
 }
 
-const Outcome kClean{0, L""};
-bool operator==(const Outcome& a, const Outcome& b) { return a.exitCode == b.exitCode && a.prompt == b.prompt; }
-void PrintTo(const Outcome& o, std::ostream* os) { *os << "exit " << o.exitCode << ", prompt \"" << WideToUtf8(o.prompt) << "\""; }
 
 // The deployment's hidden "-all", and the update program's "-u" on the desktop half a
 // second later while the product runs. Each alone would break the other: the update

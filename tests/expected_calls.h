@@ -34,16 +34,14 @@ inline const Calls kRemovePresentFolder = {"ProcessPendingMessages", "FolderExis
 inline const Calls kRemoveSettings = {"ProcessPendingMessages", "DeleteUserSettings", "WaitWithMessages(1000)"};
 inline const Calls kCreateFolders = {"CreateFolder(C:\\Zentrovia)", "CreateFolder(C:\\Zentrovia\\Kolvara)",
                               "CreateFolder(C:\\Zentrovia\\Kolvara\\Tools)"};
-inline const Calls kFirstPayload = {"ExtractPayload(kolvara, C:\\Zentrovia\\Kolvara\\kolvara.exe)"};
-inline const Calls kSecondPayload = {"ExtractPayload(refresher, C:\\Zentrovia\\Kolvara\\refresher.exe)"};
-inline const Calls kLastPayloads = {"ExtractPayload(unsetup, C:\\Zentrovia\\Kolvara\\unsetup.exe)",
-                             "ExtractPayload(hushbox, C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe)"};
+// The four program files, written as one change.
+inline const Calls kAllWrite = {
+    "ExtractPayloads(kolvara C:\\Zentrovia\\Kolvara\\kolvara.exe, refresher C:\\Zentrovia\\Kolvara\\refresher.exe, "
+    "unsetup C:\\Zentrovia\\Kolvara\\unsetup.exe, hushbox C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                           "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
 inline const Calls kFinish = Join({kPageAndProduct, {"CloseMainWindow"}, kRelease});
-
-inline const Calls kAllWrite = Join({kFirstPayload, kSecondPayload, kLastPayloads});
 
 inline Calls Install(const char* autostart) {
     return Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite,

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,11 +94,23 @@ TEST(PayloadRegistry, NamesMatchWithOnlyAsciiLettersFolded) {
     }
 }
 
-// A pause as the caller spends it, added up in context.
-void CountedPause(void* context, std::uint32_t milliseconds) {
-    *static_cast<std::uint32_t*>(context) += milliseconds;
-    ::Sleep(milliseconds);
-}
+// The system's own moves, with every pause added up, and a failure played before a
+// move where a test says so (play returns the error, or ERROR_SUCCESS to let it happen).
+class RecordingMoves : public FileMoves {
+public:
+    std::uint32_t paused = 0;
+    std::function<DWORD(const std::wstring& from, const std::wstring& to)> play;
+
+    void Pause(std::uint32_t milliseconds) override {
+        paused += milliseconds;
+        ::Sleep(milliseconds);
+    }
+    DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
+        if (play)
+            if (DWORD error = play(from, to)) return error;
+        return FileMoves::Move(from, to, flags);
+    }
+};
 
 class Extraction : public ::testing::Test {
 protected:
@@ -192,8 +206,8 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
         std::vector<std::byte> bytes = BytesOf("new unsetup, longer than the old one");
         PayloadRegistry registry;
         AddOnePiece(registry, "unsetup", bytes);
-        std::uint32_t paused = 0;
-        WriteOptions options{Links::Refuse, CountedPause, &paused};
+        RecordingMoves moves;
+        WriteOptions options{Links::Refuse, &moves};
         try {
             ExtractPayload(registry, "unsetup", Target(c.target), options);
             ADD_FAILURE() << c.what << ": no error";
@@ -203,8 +217,8 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
                 << c.what;
         }
         // Tried again, as for a scanner, but never past the bound.
-        EXPECT_GT(paused, 0u) << c.what;
-        EXPECT_LE(paused, 5000u) << c.what;
+        EXPECT_GT(moves.paused, 0u) << c.what;
+        EXPECT_LE(moves.paused, 5000u) << c.what;
         holder.reset();
         EXPECT_EQ(ReadFileBytes(Target(c.target)), old) << c.what;
         std::vector<std::string> expected = {c.target};
@@ -229,11 +243,11 @@ TEST_F(Extraction, AnOldFileHeldForAMomentIsReplacedOnceItIsLetGo) {
         PayloadRegistry registry;
         AddOnePiece(registry, "kolvara", bytes);
         testing::FileHolder holder(Target("kolvara.exe"), "", c.hold);
-        std::uint32_t paused = 0;
-        WriteOptions options{Links::Refuse, CountedPause, &paused};
+        RecordingMoves moves;
+        WriteOptions options{Links::Refuse, &moves};
         EXPECT_NO_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe"), options)) << c.what;
         EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes) << c.what;
-        EXPECT_GT(paused, 0u) << c.what << ": the waits go through the caller";
+        EXPECT_GT(moves.paused, 0u) << c.what << ": the waits go through the caller";
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"}) << c.what << ": no temporary file is left";
     }
 }
@@ -257,6 +271,206 @@ TEST_F(Extraction, ANewFileThatAScannerCatchesAsItIsClosedStillReplacesTheTarget
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"}) << "no temporary file is left";
     }
     EXPECT_TRUE(caught) << "the scanner never caught a new file, so nothing was shown";
+}
+
+// ---- What may pass by itself -----------------------------------------------------------
+
+TEST(Patience, OnlyWhatMayPassByItselfIsWaitedFor) {
+    constexpr DWORD kFile = FILE_ATTRIBUTE_ARCHIVE, kAbsent = INVALID_FILE_ATTRIBUTES;
+    struct Case {
+        DWORD error, attributes;
+        bool waits;
+    };
+    const Case cases[] = {
+        {ERROR_SHARING_VIOLATION, kFile, true},   // a scanner or a backup tool holds it
+        {ERROR_SHARING_VIOLATION, kAbsent, true}, // the new file beside it is held
+        {ERROR_LOCK_VIOLATION, kFile, true},
+        {ERROR_ACCESS_DENIED, kFile, true},  // Windows' word for a replace onto a held file
+        {ERROR_ACCESS_DENIED, kFile | FILE_ATTRIBUTE_HIDDEN, true},
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY, false},
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY, false},
+        {ERROR_ACCESS_DENIED, kAbsent, false},
+        {ERROR_PATH_NOT_FOUND, kFile, false},
+        {ERROR_DISK_FULL, kFile, false},
+        {ERROR_WRITE_PROTECT, kFile, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MayPassByItself(c.error, c.attributes), c.waits) << c.error << " " << std::hex << c.attributes;
+}
+
+// Windows refuses a replace onto a file that another process holds with access denied
+// (Wine says sharing violation): played here, it is waited for, and the file goes in.
+TEST_F(Extraction, AnAccessDeniedOnAHeldFileIsWaitedForAndTheFileStillGoesIn) {
+    WriteFileBytes(Target("kolvara.exe"), BytesOf("old kolvara"));
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    RecordingMoves moves;
+    int refused = 0;
+    moves.play = [&](const std::wstring&, const std::wstring&) -> DWORD {
+        return refused < 3 ? (++refused, ERROR_ACCESS_DENIED) : ERROR_SUCCESS;
+    };
+    EXPECT_NO_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe"), WriteOptions{Links::Refuse, &moves}));
+    EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
+    EXPECT_GT(moves.paused, 0u) << "the refusal was not waited out";
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"});
+}
+
+// A folder where the program file should be never becomes a file by waiting: its error
+// comes at once.
+TEST_F(Extraction, AFolderWhereTheFileShouldBeFailsAtOnce) {
+    ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(Target("kolvara.exe")).c_str(), nullptr));
+    PayloadRegistry registry;
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    AddOnePiece(registry, "kolvara", bytes);
+    RecordingMoves moves;
+    try {
+        ExtractPayload(registry, "kolvara", Target("kolvara.exe"), WriteOptions{Links::Refuse, &moves});
+        FAIL() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(error.what(), "Unable to create file \"" + Target("kolvara.exe") + "\": " +
+                                    SystemErrorText(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(moves.paused, 0u) << "a folder was waited for";
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"});
+}
+
+// A scanner catches the new file as it is closed, and the replace then fails for a
+// reason that does not pass: the new file is still removed, once the scanner lets go.
+TEST_F(Extraction, AFailedReplaceRemovesItsNewFileOnceAScannerLetsGoOfIt) {
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    wchar_t temporary[64];
+    ::wsprintfW(temporary, L"kolvara.exe.%lx-0.nuevo", ::GetCurrentProcessId());
+    RecordingMoves moves;
+    moves.play = [](const std::wstring& from, const std::wstring&) -> DWORD {
+        return from.ends_with(L".nuevo") ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+    };
+    bool caught = false;
+    // The scanner wins the race nearly every time; a few tries make sure it did once.
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+        SetUp();
+        testing::Scanner scanner(Target(WideToUtf8(temporary).c_str()), testing::kScannerHold.forMs);
+        EXPECT_THROW(ExtractPayload(registry, "kolvara", Target("kolvara.exe"), WriteOptions{Links::Refuse, &moves}),
+                     FileCreateError);
+        caught = scanner.Caught(1000);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{}) << "the new file is left";
+    }
+    EXPECT_TRUE(caught) << "the scanner never caught a new file, so nothing was shown";
+}
+
+// ---- One change of several files -------------------------------------------------------
+
+// The four program files of an earlier install, in a folder of the test's own.
+class Change : public Extraction {
+protected:
+    static constexpr const char* kNames[] = {"kolvara", "refresher", "unsetup", "hushbox"};
+    void SetUp() override {
+        Extraction::SetUp();
+        for (int i = 0; i < 4; ++i) {
+            old_[i] = BytesOf(std::string("old ") + kNames[i]);
+            new_[i] = BytesOf(std::string("new ") + kNames[i] + ", a little longer");
+            paths_[i] = Target((std::string(kNames[i]) + ".exe").c_str());
+            WriteFileBytes(paths_[i], old_[i]);
+            AddOnePiece(registry_, kNames[i], new_[i]);
+            targets_[i] = {kNames[i], paths_[i]};
+        }
+    }
+    // Every target holds the expected bytes, and nothing else is there.
+    ::testing::AssertionResult Holds(const std::array<std::vector<std::byte>, 4>& expected) const {
+        for (int i = 0; i < 4; ++i)
+            if (ReadFileBytes(paths_[i]) != expected[i])
+                return ::testing::AssertionFailure() << paths_[i] << " is not as expected";
+        std::vector<std::string> names = {"hushbox.exe", "kolvara.exe", "refresher.exe", "unsetup.exe"};
+        if (FolderEntries() != names) {
+            auto failure = ::testing::AssertionFailure() << "the folder holds more:";
+            for (const std::string& name : FolderEntries()) failure << " " << name;
+            return failure;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    void Extract(FileMoves* moves = nullptr) { ExtractPayloads(registry_, targets_, WriteOptions{Links::Refuse, moves}); }
+
+    PayloadRegistry registry_;
+    std::array<std::vector<std::byte>, 4> old_, new_;
+    std::array<std::string, 4> paths_;
+    std::array<PayloadTarget, 4> targets_;
+};
+
+TEST_F(Change, AllFilesGoInAndNoOldOneStaysBeside) {
+    Extract();
+    EXPECT_TRUE(Holds(new_));
+}
+
+// The third or the fourth file held past the bound: the check of every target comes
+// before anything is written, so every file is its old self.
+TEST_F(Change, AHeldTargetLeavesEveryFileItsOldSelf) {
+    for (int held : {3, 2}) {
+        SetUp();
+        std::optional<testing::FileHolder> holder(std::in_place, paths_[held]);
+        RecordingMoves moves;
+        try {
+            Extract(&moves);
+            ADD_FAILURE() << "no error";
+        } catch (const FileCreateError& error) {
+            EXPECT_EQ(error.what(),
+                      "Unable to create file \"" + paths_[held] + "\": " + SystemErrorText(ERROR_SHARING_VIOLATION));
+        }
+        holder.reset();
+        EXPECT_TRUE(Holds(old_)) << "file " << held << " held";
+    }
+}
+
+// A file that becomes held after its check, once others are in place (played here,
+// since Wine's timing cannot be steered there): those get their old selves back.
+TEST_F(Change, AReplaceThatFailsAfterOthersWentInPutsTheOldFilesBack) {
+    for (int failing : {2, 3}) {
+        SetUp();
+        RecordingMoves moves;
+        const std::wstring target = Utf8ToWide(paths_[failing]);
+        moves.play = [&](const std::wstring& from, const std::wstring& to) -> DWORD {
+            return to == target && from.ends_with(L".nuevo") ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+        };
+        try {
+            Extract(&moves);
+            ADD_FAILURE() << "no error";
+        } catch (const FileCreateError& error) {
+            EXPECT_EQ(error.what(), "Unable to create file \"" + paths_[failing] + "\": " +
+                                        SystemErrorText(ERROR_WRITE_PROTECT));
+        }
+        EXPECT_TRUE(Holds(old_)) << "file " << failing << " failed";
+    }
+}
+
+// The fresh install's folder has no old files: after a failure no new one is left,
+// not half a set.
+TEST_F(Change, AFailureInAnEmptyFolderLeavesNoNewFile) {
+    for (const std::string& path : paths_) ::DeleteFileW(Utf8ToWide(path).c_str());
+    RecordingMoves moves;
+    const std::wstring target = Utf8ToWide(paths_[3]);
+    moves.play = [&](const std::wstring&, const std::wstring& to) -> DWORD {
+        return to == target ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+    };
+    EXPECT_THROW(Extract(&moves), FileCreateError);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
+}
+
+// What a run killed between two replaces leaves: two files new, their old selves in
+// backups, the other two new files beside their old targets. The next run puts all four
+// in place and removes what the ended run left.
+TEST_F(Change, AfterARunKilledBetweenTwoReplacesTheNextOnePutsAllInPlaceAndLeavesNoBackup) {
+    const std::string dead = ".fffffff0-0";  // no process has that id
+    for (int i = 0; i < 4; ++i) {
+        if (i < 2) {
+            ::MoveFileW(Utf8ToWide(paths_[i]).c_str(), Utf8ToWide(paths_[i] + dead + ".viejo").c_str());
+            WriteFileBytes(paths_[i], new_[i]);
+        } else {
+            WriteFileBytes(paths_[i] + dead + ".nuevo", new_[i]);
+        }
+    }
+    Extract();
+    EXPECT_TRUE(Holds(new_));
 }
 
 // A leftover's name may be a second name of somebody else's file: its attributes are

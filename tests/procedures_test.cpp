@@ -53,10 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Join({kStart, kKolvaraAndHushboxRunning, kRemovePresentFolder, kRemoveSettings,
                             kCreateFolders, kAllWrite, kShortcuts, {"RegisterAutostart(AllUsers)"}, kFinish}),
                       false},
-        ProcedureCase{"InstallStopsAtTheSecondPayload", Procedure::Install,
+        ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
                       [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
                       Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kFirstPayload, kSecondPayload, kRelease}),
+                            kAllWrite, kRelease}),
                       true},
         ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
                       [](RecordingEnvironment& e) {
@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
                       [](RecordingEnvironment& e) { e.running = {"kolvara.exe", "hushbox.exe"}; },
                       Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
-        ProcedureCase{"UpdateStopsAtTheFirstPayloadWhenTheFolderIsMissing", Procedure::Update,
+        ProcedureCase{"UpdateStopsAtTheProgramFilesWhenTheFolderIsMissing", Procedure::Update,
                       [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                      Join({kStart, kNothingRunning, kFirstPayload, kRelease}), true}),
+                      Join({kStart, kNothingRunning, kAllWrite, kRelease}), true}),
     [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
 
 // The page and the product are for a person: one who can see the window station, and

@@ -21,7 +21,7 @@ public:
     bool elevated = false;
     OsVersion version{6, 1};
     std::string ownPath = "C:\\Descargas\\Kolvara Setup.exe";
-    std::string failingPayload;     // ExtractPayload of this name raises
+    std::string failingPayload;     // ExtractPayloads raises, naming this payload's target
     bool autostartFails = false;    // RegisterAutostart raises
     PromptChoice promptAnswer = PromptChoice::Ok;
     std::optional<int> copyExit = 0;  // what the copy started for elevation ends with; none: it never starts
@@ -65,10 +65,14 @@ public:
         Record("DeleteFolderTree(" + std::string(path) + ")");
         return true;
     }
-    void ExtractPayload(std::string_view name, std::string_view target) override {
-        Record("ExtractPayload(" + std::string(name) + ", " + std::string(target) + ")");
-        if (name == failingPayload)
-            throw FileCreateError("Unable to create file \"" + std::string(target) + "\": Access denied.");
+    void ExtractPayloads(std::span<const PayloadEntry> payloads) override {
+        std::string line = "ExtractPayloads(";
+        for (const PayloadEntry& p : payloads)
+            line += std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? ")" : ", ");
+        Record(line);
+        for (const PayloadEntry& p : payloads)
+            if (p.resourceName == failingPayload)
+                throw FileCreateError("Unable to create file \"" + std::string(p.targetFile) + "\": Access denied.");
     }
     void DeleteUserSettings() override { Record("DeleteUserSettings"); }
     void CreateDesktopShortcut(const ShortcutEntry& s) override {

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                         kEnd},
         CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
                         [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload, kRelease,
+                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease,
                               {kUpdateErrorLine, kUpdateError}}),
                         Exit(1)},
         CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort", {"-u"},
@@ -133,13 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                             e.failingPayload = "kolvara";
                             e.promptAnswer = PromptChoice::Abort;
                         },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kFirstPayload, kRelease,
+                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease,
                               {kUpdateErrorLine, kUpdateError}}),
                         Exit(1)},
         // Where nobody can see, nothing waits for a person, and nothing is started for one.
         CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne", {"-s"}, Hidden(Failing),
                         Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart, kNothingRunning,
-                              kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kFirstPayload, kRelease,
+                              kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite, kRelease,
                               {kUpdateErrorLine}}),
                         Exit(1)},
         CommandLineCase{"HiddenAllUsersWithoutElevationAsksNoConsent", {"-all"}, Hidden(Nothing),

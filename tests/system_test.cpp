@@ -370,7 +370,8 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
     testing::FileHolder holder(target, "", testing::Hold{0, 1500});
     g_timerTicks = 0;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 100, CountTick);
-    EXPECT_NO_THROW(Installer().ExtractPayload("kolvara", target));
+    const PayloadEntry row{"kolvara", target};
+    EXPECT_NO_THROW(Installer().ExtractPayloads(std::span<const PayloadEntry>(&row, 1)));
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(testing::ReadFileBytes(target), bytes);
     EXPECT_GT(g_timerTicks, 3u) << "the window was not served while the file was waited for";
@@ -642,7 +643,7 @@ HWND TestWindow(const wchar_t* className, WNDPROC procedure, bool messageOnly) {
     cls.hInstance = ::GetModuleHandleW(nullptr);
     cls.lpszClassName = className;
     ::RegisterClassW(&cls);
-    return ::CreateWindowExW(messageOnly ? 0 : WS_EX_CONTROLPARENT, className, L"", messageOnly ? 0 : WS_POPUP, 0, 0,
+    return ::CreateWindowExW(messageOnly ? 0 : WS_EX_CONTROLPARENT, className, L"", messageOnly ? 0 : WS_POPUP | WS_VISIBLE, 0, 0,
                              200, 100, messageOnly ? HWND_MESSAGE : nullptr, nullptr, cls.hInstance, nullptr);
 }
 

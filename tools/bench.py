@@ -135,11 +135,13 @@ def measure(wine, tiny, real, floor, nsis):
             memory[label].append(private)
 
     print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
-    update = {"ours": [], "floor": [], "floor-no-flush": [], "nsis-off": [], "nsis-default": [], "tiny": []}
+    update = {"ours": [], "floor": [], "floor-no-flush": [], "floor-backups": [], "nsis-off": [], "nsis-default": [],
+              "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
     cases = [("ours", [windows(real), "-u"]), ("floor", [windows(floor)]),
-             ("floor-no-flush", [windows(floor), "--no-flush"]), ("nsis-off", [windows(nsis["off"]), "/S"]),
+             ("floor-no-flush", [windows(floor), "--no-flush"]), ("floor-backups", [windows(floor), "--backups"]),
+             ("nsis-off", [windows(nsis["off"]), "/S"]),
              ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])]
     for round in range(RUNS):
         for label, cmd in cases[round % len(cases):] + cases[:round % len(cases)]:  # the order rotates
@@ -187,6 +189,9 @@ def render(r, real, nsis_off, payload_total):
         f"job in the fewest calls: {fmt(up['floor'], 'ms')} | {ratio(up['ours'], up['floor']):.2f} |",
         f"| what the flush before each replace costs | {difference(up['floor'], up['floor-no-flush'])} ms "
         f"| the floor without it: {fmt(up['floor-no-flush'], 'ms')} | {ratio(up['floor'], up['floor-no-flush']):.2f} |",
+        f"| what keeping the old files until all four are in costs | "
+        f"{difference(up['floor-backups'], up['floor'])} ms | the floor without it: {fmt(up['floor'], 'ms')} "
+        f"| {ratio(up['floor-backups'], up['floor']):.2f} |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS without compression (it flushes nothing): "
         f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} |",
         f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS with its default compression: "
@@ -213,7 +218,8 @@ def render(r, real, nsis_off, payload_total):
         "fewest calls (the product's programs stopped from one reading of the process list, each file "
         "written, flushed and put in place in one step, the two shortcuts in the single-threaded COM "
         "apartment, the page, the product), with no window and none of the installer's checks (the "
-        "folders held against links, the probe of each target, the leftovers of a killed run). The "
+        "folders held against links, the probe of each target, the leftovers of a killed run, the old "
+        "files kept until all four are in). The "
         "installer reads the process list afresh for each of the four names, as its stop phase asks. "
         "NSIS flushes nothing, so its row carries the flush's cost too.\n")
     return head + "\n".join(lines) + "\n" + notes

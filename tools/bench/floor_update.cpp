@@ -4,7 +4,9 @@
 // files from its resources, each with one write, one flush and the one-step replace;
 // the two desktop shortcuts in the single-threaded COM apartment; the home page; the
 // product.
-// With "--no-flush" it skips the flush, which shows what the flush costs.
+// With "--no-flush" it skips the flush, which shows what the flush costs; with
+// "--backups" it writes all four first and keeps each old file aside until all are in,
+// then removes them, which shows what the installer's one change of four files costs.
 
 #include <windows.h>
 #include <objbase.h>
@@ -17,6 +19,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const bool flush = !std::strstr(commandLine, "--no-flush");
+    const bool backups = std::strstr(commandLine, "--backups") != nullptr;
     if (FAILED(::CoInitialize(nullptr))) return 3;
     // The process list in one call, as the installer reads it.
     auto query = reinterpret_cast<NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG)>(
@@ -52,7 +55,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         ::WriteFile(file, data, ::SizeofResource(nullptr, found), &written, nullptr);
         if (flush) ::FlushFileBuffers(file);
         ::CloseHandle(file);
-        if (!::MoveFileExW(temporary.c_str(), targets[i], MOVEFILE_REPLACE_EXISTING)) return 2;
+        if (!backups && !::MoveFileExW(temporary.c_str(), targets[i], MOVEFILE_REPLACE_EXISTING)) return 2;
+    }
+    if (backups) {
+        for (const wchar_t* target : targets) {
+            std::wstring old = std::wstring(target) + L".old";
+            if (!::MoveFileExW(target, old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 2;
+            if (!::MoveFileExW((std::wstring(target) + L".tmp").c_str(), target, MOVEFILE_WRITE_THROUGH)) return 2;
+        }
+        for (const wchar_t* target : targets) ::DeleteFileW((std::wstring(target) + L".old").c_str());
     }
     wchar_t desktop[MAX_PATH] = {};
     ::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
