@@ -800,6 +800,41 @@ TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// An accessibility client presses "Actualizar" while another program is in front, so
+// the keyboard's place (that button) is remembered as the window was left, and the
+// button is grey when the window comes back after the update's prompt: the scope takes
+// the keyboard instead of a control that cannot.
+TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
+    HWND form = Open(true);  // without the tools folder the update stops with its prompt
+    ASSERT_NE(form, nullptr);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    ChildProcess other(g_sample, L"");
+    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
+    ASSERT_NE(otherWindow, nullptr);
+    ::SetForegroundWindow(otherWindow);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    {
+        ComPtr<IAccessible> update;
+        ReadAccessible(FindControl(form, "BCButton2"), &update);
+        ASSERT_TRUE(update);
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        ASSERT_EQ(update->accDoDefaultAction(self), S_OK);
+    }
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    other.Kill();
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    ::SetForegroundWindow(form);
+    EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton2")));
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
 // The system's message font at another height for a scope, as a larger text size (or
 // XP-style DPI scaling) gives it; the suite's prefix is its own.
 class MessageFontHeight {
@@ -1314,7 +1349,12 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     if (c.moveTheInstaller) {
         ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
     }
-    Click(FindControl(form, "BCButton1"));
+    // "Instalar" by the keyboard, which must come back to it.
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    PressKey(form, VK_SPACE);
 
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
     ASSERT_NE(refusal, nullptr) << "nothing said that nothing was installed";
@@ -1326,8 +1366,18 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     if (!c.moveTheInstaller) {
         EXPECT_TRUE(ShowsBusy(form)) << "the window is not busy while the copy works";
     }
+    // The window is left for another program before the answer, as it is for the consent
+    // prompt: the buttons come back while it is not in front.
+    ChildProcess other(g_sample, L"");
+    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
+    ASSERT_NE(otherWindow, nullptr);
+    ::SetForegroundWindow(otherWindow);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
     PressButton(refusal, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(refusal) && ShowsIdle(form); })) << "the window did not come back";
+    other.Kill();
+    ::SetForegroundWindow(form);
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1") << "the keyboard is not back on the button";
     // A message of its own would already be up once the window has handled this.
     EXPECT_TRUE(WaitUntilAnswering(form));
     EXPECT_EQ(FindDialogHolding(L"derechos de administrador", 0), nullptr) << "a second message";

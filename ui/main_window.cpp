@@ -294,9 +294,15 @@ void MainWindow::EnableButtons() {
             ::InvalidateRect(control->window, nullptr, FALSE);
             ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
-    // Back where the keyboard was, unless the user has moved on meanwhile.
+    // Back where the keyboard was, unless the user has moved on meanwhile. While another
+    // window is in front (the consent prompt, the copy's message), the window's return
+    // brings it back there.
     HWND before = std::exchange(focusBeforeDisable_, nullptr);
-    if (before && ::GetFocus() == CheckedScopeButton() && ::IsWindowVisible(before)) ::SetFocus(before);
+    if (!before || !::IsWindowVisible(before)) return;
+    if (::GetFocus() == CheckedScopeButton())
+        ::SetFocus(before);
+    else if (::GetActiveWindow() != window_ && focusBeforeDeactivate_ == CheckedScopeButton())
+        focusBeforeDeactivate_ = before;
 }
 
 void MainWindow::SetBusy(bool on) {
