@@ -11,8 +11,12 @@ namespace kolvara {
 // The layout's payload names, entered from the executable's resources.
 void RegisterInstallerPayloads();
 
-// Links on the way to the tree are followed only where it is known that this process
-// has no more rights than whoever could have made them: not elevated, and told so.
+// Links on the way to the tree are followed only where the process is known not to be
+// elevated (its token was read): the product folder moved to another disk and linked
+// back must still be updated by the update program's -u. The risk accepted: a link that
+// another user planted sends this user's writes where that user chose; but every user
+// may change what lies under C:\Zentrovia anyway, so it gives nobody a right they lack.
+// An elevated run follows none.
 Links LinkPolicy(const ElevationAnswer& elevation);
 
 // Who the process runs for, asked once as it starts.

@@ -9,11 +9,10 @@
 
 namespace kolvara {
 
-// Whether folders are made and files written through a link to another folder. A
-// process that is not elevated may: whoever made the link had the same rights, and a
-// product folder moved to another disk and linked back must still be updated. An
-// elevated one refuses, as a link planted by a user without rights would turn its
-// writes into writes of that user's choosing.
+// Whether folders are made and files written through a link to another folder. The
+// caller decides (the installer: only where it is not elevated, for a product folder
+// moved and linked back); refusing is what an elevated process needs, as a link planted
+// by a user without rights would turn its writes into writes of that user's choosing.
 enum class Links { Refuse, Follow };
 
 // Yes for an existing folder; a link to a folder counts when its target is a folder.

@@ -57,12 +57,11 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Waits until a log that programs write on their own time has at least count lines,
 // and until every program that could still add one is done, so that a line too many
-// shows too: the browser launcher has ended, and every product program started has
-// come up (it writes its line before its window). The launcher starts the browser's
-// stand-in and ends without waiting for it: a moment more lets the stand-in write.
+// shows too: every browser launcher and stand-in has ended, and every product program
+// started has come up (it writes its line before its window).
 std::vector<std::string> SettledLines(const std::wstring& path, size_t count, DWORD timeoutMs = 15000) {
     WaitUntil([&] { return Lines(ReadText(path)).size() >= count; }, timeoutMs);
-    WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); }, timeoutMs);
+    WaitForBrowsers(timeoutMs);
     for (const std::string& line : Lines(ReadText(path))) {
         DWORD id = 0;
         if (std::sscanf(line.c_str(), "%*s %lu", &id) == 1) {
@@ -70,29 +69,7 @@ std::vector<std::string> SettledLines(const std::wstring& path, size_t count, DW
             if (program) ::WaitForInputIdle(program.get(), timeoutMs);
         }
     }
-    ::Sleep(100);
     return Lines(ReadText(path));
-}
-
-// Runs a command on the Linux side (Wine starts Unix programs too) and waits for it.
-// Its mark of completion lies in this suite's own drive C:, so that suites side by side
-// (whose process ids are alike) never take each other's.
-void RunUnix(const std::string& command) {
-    std::string name = "kolvara-unix-" + std::to_string(::GetCurrentProcessId()) + ".done";
-    std::string done = g_unixDriveC + "/" + name;
-    std::string line = "/bin/sh -c \"" + command + "; touch '" + done + "'\"";
-    STARTUPINFOA startup{sizeof(startup)};
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    // For a Unix program Wine gives no process handle and leaves a stray value where the
-    // thread's would be: closing it would close whatever handle of ours has that value.
-    if (info.hProcess) {
-        ::CloseHandle(info.hThread);
-        ::CloseHandle(info.hProcess);
-    }
-    std::wstring marker = L"C:\\" + Utf8ToWide(name);
-    for (int i = 0; i < 300 && ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(50);
-    ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
 }
 
 std::string Unix(const std::string& windowsPath) {  // C:\a\b -> <drive_c>/a/b
@@ -169,8 +146,7 @@ protected:
     static void ResetMachine() {
         StopStandIns();
         // A page handed to the browser just before is written down on its own time.
-        for (int i = 0; i < 200 && (IsProcessRunning("winebrowser.exe") || IsProcessRunning("xdg-open")); ++i)
-            ::Sleep(50);
+        WaitForBrowsers();
         RunUnix("mountpoint -q '" + Unix("C:\\Zentrovia\\Kolvara") + "' && umount '" + Unix("C:\\Zentrovia\\Kolvara") +
                 "'; true");
         // Links, and names that a plain Win32 path cannot reach (a trailing dot or space):
@@ -1209,7 +1185,7 @@ TEST_F(EndToEnd, TheWindowsInstallAndAnUpdateRunOneAfterTheOther) {
     ASSERT_NE(form, nullptr);
     Click(FindControl(form, "BCButton3"));  // "Instalación nueva", all users
     ASSERT_NE(WaitForChildNamed(runs[0]->id(), L"KolvaraSetup.exe"), 0u) << "no copy for all users";
-    ::Sleep(300);
+    ::Sleep(300);  // the update program's moment later, not a condition
     runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-u"));
     std::vector<Outcome> outcomes = RunTogether(runs);
     EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));

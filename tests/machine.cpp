@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
 #include "engine/install_layout.h"
 #include "installer_driver.h"
 #include "system/process_control.h"
@@ -134,6 +136,33 @@ DWORD WaitForChildNamed(DWORD parent, const std::wstring& image, DWORD timeoutMs
         ::Sleep(20);
     } while (::GetTickCount() - start < timeoutMs);
     return 0;
+}
+
+// Its mark of completion lies in this suite's own drive C:, so that suites side by side
+// (whose process ids are alike) never take each other's.
+void RunUnix(const std::string& command) {
+    char prefix[MAX_PATH] = {};
+    ASSERT_NE(::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH), 0u) << "no WINEPREFIX";
+    std::string name = "kolvara-unix-" + std::to_string(::GetCurrentProcessId()) + ".done";
+    std::string line = "/bin/sh -c \"" + command + "; touch '" + prefix + "/drive_c/" + name + "'\"";
+    STARTUPINFOA startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    // For a Unix program Wine gives no process handle and leaves a stray value where the
+    // thread's would be: closing it would close whatever handle of ours has that value.
+    if (info.hProcess) {
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+    }
+    std::wstring marker = L"C:\\" + Utf8ToWide(name);
+    WaitUntil([&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000);
+    ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
+}
+
+void WaitForBrowsers(DWORD timeoutMs) {
+    WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); }, timeoutMs);
+    // The launcher hands the address to the stand-in and ends without waiting for it.
+    RunUnix("while pgrep -f '[b]rowser-stand-in' >/dev/null; do sleep 0.02; done");
 }
 
 void StopStandIns() {

@@ -50,6 +50,14 @@ DWORD ParentProcess(DWORD process);
 // The first process of that image name that parent started, within timeoutMs; 0 otherwise.
 DWORD WaitForChildNamed(DWORD parent, const std::wstring& image, DWORD timeoutMs = 20000);
 
+// Runs a command on the Linux side (Wine starts Unix programs too) and waits until it
+// has finished, at most 15 s.
+void RunUnix(const std::string& command);
+
+// Until every browser launcher, and every browser stand-in it started on the Linux side,
+// has ended: whatever page was handed on is written down by then.
+void WaitForBrowsers(DWORD timeoutMs = 15000);
+
 // Ends every running program of the product's four names and waits until they are gone.
 void StopStandIns();
 

@@ -237,13 +237,7 @@ bool ProgramFilesWritten() {
 
 std::string PagesOpened(DWORD waitMs) {
     std::string text;
-    DWORD start = ::GetTickCount();
-    do {
-        std::ifstream in(WideToUtf8(g_pagesLog));
-        text.assign(std::istreambuf_iterator<char>(in), {});
-        if (!text.empty()) break;
-        ::Sleep(50);
-    } while (::GetTickCount() - start < waitMs);
+    WaitUntil([&] { return !(text = ReadText(g_pagesLog)).empty(); }, waitMs);
     return text;
 }
 
@@ -411,13 +405,12 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     ASSERT_EQ(NameOf(form, Focused(form, "BCButton3")), "BCButton3");
     PressKey(form, VK_RETURN);
     HWND bar = FindControl(form, "ProgressBar1");
-    for (int i = 0; i < 300 && !::IsWindowVisible(bar); ++i) ::Sleep(10);
-    ASSERT_TRUE(::IsWindowVisible(bar)) << "the new install did not start";
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the new install did not start";
     EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
     EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual")
         << "the focus leaves the button that went grey";
     // The old tree gone, the two-second wait that follows its removal has begun.
-    for (int i = 0; i < 500 && Exists("C:\\Zentrovia\\Kolvara"); ++i) ::Sleep(10);
+    WaitUntil([] { return !Exists("C:\\Zentrovia\\Kolvara"); }, 5000);
     ASSERT_FALSE(Exists("C:\\Zentrovia\\Kolvara"));
     PressKey(form, VK_TAB);
     EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "Tab during the wait";
@@ -1214,12 +1207,10 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
 
     // While it works: grey buttons and the running bar, then the bar goes away.
     HWND bar = FindControl(form, "ProgressBar1");
-    bool sawBusy = false;
-    for (int i = 0; i < 300 && !sawBusy; ++i) {
-        sawBusy = ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
-                  !::IsWindowEnabled(FindControl(form, c.button));
-        if (!sawBusy) ::Sleep(10);
-    }
+    bool sawBusy = WaitUntil([&] {
+        return ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
+               !::IsWindowEnabled(FindControl(form, c.button));
+    }, 3000);
     EXPECT_TRUE(sawBusy) << "the running progress bar never showed";
     // The waits keep serving the window: the bar moves while the procedure works.
     RECT barArea = InForm(form, bar);
@@ -1252,8 +1243,7 @@ TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
     ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
     Click(FindControl(form, "BCButton1"));
     HWND bar = FindControl(form, "ProgressBar1");
-    for (int i = 0; i < 300 && !::IsWindowVisible(bar); ++i) ::Sleep(10);
-    ASSERT_TRUE(::IsWindowVisible(bar)) << "the install did not start";
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the install did not start";
     // During the install's waits: the scope changes, and the close box is pressed.
     ::PostMessageW(FindControl(form, "RadioButton_all"), BM_CLICK, 0, 0);
     ::PostMessageW(form, WM_CLOSE, 0, 0);
@@ -1315,8 +1305,7 @@ TEST_P(AllUsersHandOver, InstallWaitsBusyForTheCopyThenOpensThePageAndStartsTheP
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
     // A second page would be on its way while a browser launcher runs, and written just after.
-    WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); });
-    ::Sleep(100);
+    WaitForBrowsers();
     EXPECT_EQ(PagesOpened(0), "https://www.zentrovia.com/\n") << "the page opened once only";
     std::vector<DWORD> products;
     WaitUntil([&] { return !(products = ProcessesNamed(L"kolvara.exe")).empty(); });

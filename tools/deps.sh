@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   googletest
   python3 python3-pefile icoutils liblnk-utils
-  fonts-dejavu-core fonts-wine locales
+  fonts-dejavu-core fonts-wine locales procps
   nsis osslsigncode openssl
 )
 
