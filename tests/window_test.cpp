@@ -995,7 +995,7 @@ TEST_F(Window, EveryCaptionStaysInsideItsButtonInEveryLook) {
 }
 
 TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
-    // The tools folder is missing, so the update stops at its last program file.
+    // The tools folder is missing, so the update stops at the tool's program file.
     HWND form = Open(true);
     ASSERT_NE(form, nullptr);
     Shot before = Capture(form);
@@ -1031,11 +1031,12 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
             }
         EXPECT_GT(dark, 10) << name << ": its caption is not drawn";
     }
-    // A disabled button ignores clicks; the links still answer.
+    // A disabled button ignores clicks; the links still answer. Once the link's page is
+    // open, the click before it has been handled too (the window takes them in order).
     Click(FindControl(form, "BCButton2"));
-    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 800), nullptr) << "a second update started";
     Click(FindControl(form, "Label8"));
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a second update started";
 
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
