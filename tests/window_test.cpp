@@ -1110,6 +1110,55 @@ TEST(HighContrast, TheWindowPaintsInTheUsersColoursOnlyWhenItIsOn) {
     }
 }
 
+// The contrast of two colours as the accessibility guidelines measure it, 1 to 21.
+double Contrast(COLORREF a, COLORREF b) {
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// With high contrast on, the links take the user's hot-light colour; what lies behind
+// them is the user's window colour, never the light brand picture. Measured in a black
+// and in a white scheme, on the pixels right around each link.
+TEST(HighContrast, TheLinksStandOnTheUsersWindowColourInEveryScheme) {
+    struct Scheme {
+        const char* name;
+        COLORREF window, text, hotLight;
+    };
+    for (const Scheme& scheme : {Scheme{"black", RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 0)},
+                                 Scheme{"white", RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 0x9F)}}) {
+        SystemColors colors{{COLOR_WINDOW, scheme.window}, {COLOR_WINDOWTEXT, scheme.text},
+                            {COLOR_HOTLIGHT, scheme.hotLight}, {COLOR_BTNFACE, scheme.window},
+                            {COLOR_BTNTEXT, scheme.text}};
+        Application app;
+        MainWindow form(app, Form1Description());
+        form.highContrast = +[] { return true; };
+        form.SetScopeLabel("Instalar para:");
+        form.ShowButtonPage(ButtonPage::Install);
+        form.ShowAsMainWindow();
+        Shot shot = Capture(form.handle());
+        shot.Save(std::wstring(L"hc-") + (scheme.name[0] == 'b' ? L"black" : L"white"));
+        for (auto [name, control] : {std::pair{"Label8", form.Control("Label8")}, {"Label7", form.Control("Label7")}}) {
+            RECT link = InForm(form.handle(), control);
+            EXPECT_TRUE(AnyPixel(shot, link, scheme.hotLight)) << scheme.name << ": " << name << " is not drawn";
+            double least = 21;
+            for (int x = link.left - 1; x <= link.right; ++x)
+                for (int y : {static_cast<int>(link.top) - 1, static_cast<int>(link.bottom)})
+                    least = std::min(least, Contrast(scheme.hotLight, shot.At(x, y)));
+            for (int y = link.top; y < link.bottom; ++y)
+                for (int x : {static_cast<int>(link.left) - 1, static_cast<int>(link.right)})
+                    least = std::min(least, Contrast(scheme.hotLight, shot.At(x, y)));
+            EXPECT_GE(least, 4.5) << scheme.name << ": " << name << " against what lies behind it";
+        }
+    }
+}
+
 // A change of the system's colours while the window is open reaches the buttons'
 // faces, which are rendered once: the border takes the new menu-highlight colour.
 // (Under Wine another process's change of colours does not reach the installer's, so

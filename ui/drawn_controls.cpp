@@ -41,10 +41,23 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
     bool enabled = ::IsWindowEnabled(control.window);
     ::SetBkMode(dc, TRANSPARENT);
     switch (control.kind()) {
-        case ControlKind::Picture:
-            // At natural size from the top-left corner, cut to the control.
+        case ControlKind::Picture: {
+            // At natural size from the top-left corner, cut to the control. In the user's
+            // colours no text stands on the brand picture: where a text of the same page
+            // lies over it, the picture is left out and the page's colour shows.
+            int saved = ::SaveDC(dc);
+            if (palette_.system && control.description->action == ControlAction::None)
+                for (const auto& text : controls_) {
+                    if (text->parent != control.parent || !IsText(text->kind()) || text.get() == &control) continue;
+                    RECT hole = text->rect;
+                    ::InflateRect(&hole, kTextMargin, kTextMargin);
+                    ::OffsetRect(&hole, -control.rect.left, -control.rect.top);
+                    ::ExcludeClipRect(dc, hole.left, hole.top, hole.right, hole.bottom);
+                }
             control.picture.Draw(dc, 0, 0);
+            ::RestoreDC(dc, saved);
             break;
+        }
         case ControlKind::Label:
         case ControlKind::LinkLabel: {
             bool link = control.kind() == ControlKind::LinkLabel;

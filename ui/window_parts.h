@@ -44,6 +44,10 @@ inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
 // Below this many pixels a text is no longer read; the column's texts shrink no further.
 inline constexpr LONG kSmallestText = 6;
 inline constexpr int kLinkTextHeight = 13;
+// Around a text on the brand picture, in the user's colours: page colour, no picture.
+inline constexpr int kTextMargin = 4;
+
+inline bool IsText(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::LinkLabel; }
 // Posted to a drawn control to press it, by an accessibility client's default action.
 inline constexpr UINT kPressMessage = WM_APP + 1;
 
