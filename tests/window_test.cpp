@@ -407,8 +407,7 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     HWND bar = FindControl(form, "ProgressBar1");
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the new install did not start";
     EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
-    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual")
-        << "the focus leaves the button that went grey";
+    EXPECT_EQ(NameOf(form, KeyboardFocus(form)), "ProgressBar1") << "the focus leaves the button that went grey";
     // The old tree gone, the two-second wait that follows its removal has begun.
     WaitUntil([] { return !Exists("C:\\Zentrovia\\Kolvara"); }, 5000);
     ASSERT_FALSE(Exists("C:\\Zentrovia\\Kolvara"));
@@ -739,6 +738,23 @@ TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
     ::UnhookWinEvent(hook);
     EXPECT_TRUE(heard(EVENT_OBJECT_STATECHANGE, button, OBJID_CLIENT)) << "the button's new state was not told";
     EXPECT_TRUE(heard(EVENT_OBJECT_SHOW, bar, OBJID_WINDOW)) << "the running bar was not told";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// While a procedure runs, the keyboard rests on the bar, which a screen reader reads as
+// the installation's progress and busy, instead of on a choice nobody is making.
+TEST_F(Window, WhileAProcedureRunsTheKeyboardRestsOnTheBusyBar) {
+    HWND form = Open(true);  // "Instalaci\u00F3n nueva": the old tree's removal gives time to look
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    HWND bar = FindControl(form, "ProgressBar1");
+    EXPECT_FALSE(ReadAccessible(bar).state & STATE_SYSTEM_BUSY) << "busy before anything runs";
+    Click(FindControl(form, "BCButton3"));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the install did not start";
+    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1");
+    Accessible read = ReadAccessible(bar);
+    EXPECT_EQ(read.name, L"Progreso de la instalaci\u00F3n");
+    EXPECT_TRUE(read.state & STATE_SYSTEM_BUSY) << std::hex << read.state;
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 

@@ -100,7 +100,11 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        if (Standard()) return standard_->get_accState(child, state);
+        if (Standard()) {
+            HRESULT result = standard_->get_accState(child, state);
+            if (SUCCEEDED(result) && state && state->vt == VT_I4 && IsSelf(child)) state->lVal |= facts_.addedState;
+            return result;
+        }
         if (!state) return E_POINTER;
         if (!IsSelf(child)) return E_INVALIDARG;
         HRESULT result = standard_->get_accState(child, state);

@@ -146,9 +146,9 @@ void MainWindow::CreateControls() {
                                             instance, control.get());
         if (cls != kDrawnClass && cls != kPageClass)
             ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
-        if (d.kind == ControlKind::RadioButton)
+        if (d.kind == ControlKind::RadioButton || d.kind == ControlKind::ProgressBar)
             control->standardProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-                control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChoiceProcedure)));
+                control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardControlProcedure)));
         ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         controls_.push_back(std::move(control));
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
@@ -311,13 +311,21 @@ void MainWindow::SetBusy(bool on) {
     if (!bar) return;
     LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
     // The style first, then the visibility, in both directions.
+    // While a procedure runs the keyboard rests on the bar, which a screen reader reads
+    // as the installation's progress and busy; it goes back to the scope when the bar
+    // goes, and from there where EnableButtons says.
+    HWND focus = ::GetFocus();
     if (on) {
         ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
         ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
         ::ShowWindow(bar, SW_SHOW);
+        if (focus && ::IsChild(window_, focus)) ::SetFocus(bar);
+        else if (focusBeforeDeactivate_ && ::IsChild(window_, focusBeforeDeactivate_)) focusBeforeDeactivate_ = bar;
     } else {
         ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
         ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        if (focus == bar) ::SetFocus(CheckedScopeButton());
+        if (focusBeforeDeactivate_ == bar) focusBeforeDeactivate_ = CheckedScopeButton();
         ::ShowWindow(bar, SW_HIDE);
     }
     // Accessibility clients learn that the bar came or went, also where showing a window
@@ -404,6 +412,12 @@ void MainWindow::ShowAsMainWindow() {
     ::SetFocus(CheckedScopeButton());
 }
 
+bool MainWindow::TakesTheKeyboard(HWND control) const {
+    // The bar only while a procedure runs: after a failure it still shows, but nothing works.
+    return control && ::IsWindow(control) && ::IsWindowEnabled(control) && ::IsWindowVisible(control) &&
+           (control != Control("ProgressBar1") || procedureRunning_);
+}
+
 HWND MainWindow::CheckedScopeButton() const {
     return SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual");
 }
@@ -488,8 +502,7 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
             return 0;
         }
         HWND back = self->focusBeforeDeactivate_;
-        if (!back || !::IsWindow(back) || !::IsWindowEnabled(back) || !::IsWindowVisible(back))
-            back = self->CheckedScopeButton();
+        if (!self->TakesTheKeyboard(back)) back = self->CheckedScopeButton();
         if (back && !HIWORD(wParam)) ::SetFocus(back);
         return 0;
     }
@@ -507,16 +520,21 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A choice of the scope is the system's radio button; to accessibility clients it also
-// carries the question it answers, which they read with it.
-LRESULT CALLBACK MainWindow::ChoiceProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// A choice of the scope and the progress bar are the system's own controls; to
+// accessibility clients a choice also carries the question it answers, which they read
+// with it, and the bar says that it is busy while a procedure runs.
+LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* control = reinterpret_cast<ControlState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!control || !control->standardProcedure) return ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_GETOBJECT) {
         LRESULT answer = 0;
         control->owner->app_.Guard([&] {
-            ControlState* question = control->owner->Find("Label6");
-            AccessibleFacts facts{0, L"", L"", L"", question ? question->text : L""};
+            AccessibleFacts facts{0, L"", L"", L"", L""};
+            if (control->kind() == ControlKind::ProgressBar) {
+                if (control->owner->state_.busy && control->owner->procedureRunning_) facts.addedState = STATE_SYSTEM_BUSY;
+            } else if (ControlState* question = control->owner->Find("Label6")) {
+                facts.description = question->text;
+            }
             answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, BM_CLICK);
         });
         if (answer) return answer;

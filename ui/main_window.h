@@ -73,7 +73,10 @@ private:
     static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ChoiceProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
+    // Whether the keyboard may rest on that control now: shown, enabled, and the bar
+    // only while a procedure runs.
+    bool TakesTheKeyboard(HWND control) const;
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFrame();
