@@ -39,10 +39,14 @@ void DeliverMessage(MSG& message, HWND navigation) {
     // character would send Wine's dialog-key walk round the hidden containers for ever.
     if (key && ours && !::IsWindowVisible(message.hwnd)) return;
     if (ours && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)) {
-        // Focus cues are hidden until the keyboard is used, as in every dialog. Sent for
-        // every key: a window that shows them already ignores it.
-        ::SendMessageW(navigation, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        // Focus cues are hidden until the keyboard is used, and the access keys' marks
+        // until Alt is, as in every dialog. Sent for every key: a window that shows them
+        // already ignores it.
+        WORD cues = message.message == WM_SYSKEYDOWN ? UISF_HIDEFOCUS | UISF_HIDEACCEL : UISF_HIDEFOCUS;
+        ::SendMessageW(navigation, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
     }
+    if (ours && message.message == WM_SYSCHAR && ::SendMessageW(navigation, kAccessKeyMessage, message.wParam, 0))
+        return;
     if (navigation && ::IsDialogMessageW(navigation, &message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

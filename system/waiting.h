@@ -15,9 +15,13 @@ std::uint32_t SystemTickCount();
 // True once at least milliseconds have passed between two readings, across the wrap.
 bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds);
 
+// Sent to the navigation window for an access key (Alt and a character, wParam): it
+// answers nonzero when one of its controls took it.
+constexpr UINT kAccessKeyMessage = WM_APP + 0x200;
+
 // Hands one message on. Keys for navigation go first to the keyboard navigation of
-// window (Tab, Shift+Tab, the arrows), and the first key press turns its focus cues on;
-// a window of nullptr has none.
+// window (Tab, Shift+Tab, the arrows) and its access keys, the first key press turns its
+// focus cues on and the first Alt its access keys' underlines; a window of nullptr has none.
 void DeliverMessage(MSG& message, HWND navigation);
 
 // Serves every message already waiting, once; WM_QUIT is posted again for the loop.

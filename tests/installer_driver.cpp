@@ -264,7 +264,7 @@ void Click(HWND control) {
     ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
 }
 
-void PressKey(HWND window, WORD key, bool shift) {
+void PressKey(HWND window, WORD key, WORD modifier) {
     ::SetForegroundWindow(::GetAncestor(window, GA_ROOT));
     std::vector<INPUT> keys;
     auto add = [&](WORD code, bool up) {
@@ -275,10 +275,10 @@ void PressKey(HWND window, WORD key, bool shift) {
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         keys.push_back(input);
     };
-    if (shift) add(VK_SHIFT, false);
+    if (modifier) add(modifier, false);
     add(key, false);
     add(key, true);
-    if (shift) add(VK_SHIFT, true);
+    if (modifier) add(modifier, true);
     ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
 }
 

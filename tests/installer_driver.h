@@ -98,8 +98,9 @@ void PressButton(HWND dialog, int id);
 void Click(HWND control);
 
 // A key pressed and released on the keyboard, as a person presses it, into the
-// foreground window, which window is made first; with shift, Shift is held meanwhile.
-void PressKey(HWND window, WORD key, bool shift = false);
+// foreground window, which window is made first; a modifier (VK_SHIFT, VK_MENU) is held
+// meanwhile.
+void PressKey(HWND window, WORD key, WORD modifier = 0);
 // The window that has the keyboard focus in the thread of window, or nullptr.
 HWND KeyboardFocus(HWND window);
 // Until the keyboard focus in the thread of window is on target; false if not in time.

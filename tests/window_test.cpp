@@ -354,10 +354,10 @@ TEST_P(WindowTab, TabAndShiftTabGoRoundTheControlsInReadingOrder) {
         EXPECT_EQ(NameOf(form, Focused(form, name)), name) << "Tab";
     }
     for (auto name = round.rbegin() + 1; name != round.rend(); ++name) {
-        PressKey(form, VK_TAB, true);
+        PressKey(form, VK_TAB, VK_SHIFT);
         EXPECT_EQ(NameOf(form, Focused(form, *name)), *name) << "Shift+Tab";
     }
-    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, VK_SHIFT);
     EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "Shift+Tab";
     // The arrows stay in the radio group and check as they go; Tab goes on from there.
     PressKey(form, VK_DOWN);
@@ -416,8 +416,8 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     PressKey(form, VK_TAB);
     EXPECT_EQ(NameOf(form, Focused(form, "Label7")), "Label7") << "Tab during the wait";
     PressKey(form, VK_RETURN);
-    PressKey(form, VK_TAB, true);
-    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
     EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Shift+Tab during the wait";
     EXPECT_EQ(installer_->WaitForExit(), 0u);
     EXPECT_TRUE(ProgramFilesWritten());
@@ -480,7 +480,7 @@ TEST_P(WindowCues, TheFocusShowsOnceTheKeyboardIsUsedOrAlwaysWhenTheSystemSaysSo
     EXPECT_NEAR(DarkPixels(Capture(form), linkFrom, linkTo), alwaysOn ? linkDots : 0, 1) << "after a click";
 
     // The first key turns the cues on.
-    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, VK_SHIFT);
     ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
     Shot keyed = Capture(form);
     if (!alwaysOn) keyed.Save(L"window-focus");
@@ -758,6 +758,182 @@ TEST_F(Window, WhileAProcedureRunsTheKeyboardRestsOnTheBusyBar) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// Enter on a choice presses the shown page's first action button, as a dialog's default
+// button: "Instalar" on a machine without the product, "Actualizar" where it is (its
+// update stops at the missing tools folder with its prompt, which a new install would not).
+struct EnterCase {
+    const char* name;
+    bool productInstalled;
+    const char* choice;
+};
+
+class EnterOnAChoice : public Window, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterOnAChoice, PressesThePagesFirstActionButton) {
+    const EnterCase& c = GetParam();
+    HWND form = Open(c.productInstalled);
+    ASSERT_NE(form, nullptr);
+    HWND choice = FindControl(form, c.choice);
+    ASSERT_TRUE(CheckRadioButton(choice));
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, c.choice)), c.choice);
+    PressKey(form, VK_RETURN);
+    if (c.productInstalled) {
+        HWND prompt = installer_->WaitForWindow(L"#32770");
+        ASSERT_NE(prompt, nullptr) << "Actualizar was not pressed";
+        EXPECT_EQ(PromptText(prompt),
+                  ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found."));
+        PressButton(prompt, IDOK);
+        EXPECT_TRUE(WaitUntilBack(prompt, form));
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "Instalar was not pressed";
+    }
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EnterOnAChoice,
+    ::testing::Values(EnterCase{"InstallPageAllUsers", false, "RadioButton_all"},
+                      EnterCase{"InstallPageCurrentUser", false, "RadioButton_actual"},
+                      EnterCase{"UpdatePageAllUsers", true, "RadioButton_all"},
+                      EnterCase{"UpdatePageCurrentUser", true, "RadioButton_actual"}),
+    [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+
+// Alt and a letter, on each page: a choice is checked and takes the keyboard, a button is
+// pressed; a hidden or grey control's key does nothing.
+struct AccessKeyCase {
+    const char* name;
+    bool productInstalled;
+    WORD key;
+    const char* control;  // what takes the key; nullptr: nothing does
+    enum { Checks, Installs, Updates, Nothing } effect;
+};
+
+class AccessKey : public Window, public ::testing::WithParamInterface<AccessKeyCase> {};
+
+TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
+    const AccessKeyCase& c = GetParam();
+    HWND form = Open(c.productInstalled);
+    ASSERT_NE(form, nullptr);
+    if (c.effect == AccessKeyCase::Installs || c.effect == AccessKeyCase::Checks) {
+        // The other choice first, so that a check shows; the current user, so that an
+        // install runs here.
+        ASSERT_TRUE(CheckRadioButton(FindControl(form, c.key == 'T' ? "RadioButton_actual" : "RadioButton_all")));
+        if (c.effect == AccessKeyCase::Installs) ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    }
+    PressKey(form, c.key, VK_MENU);
+    switch (c.effect) {
+        case AccessKeyCase::Checks:
+            EXPECT_TRUE(WaitUntil([&] {
+                return ::SendMessageW(FindControl(form, c.control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            })) << c.control << " is not checked";
+            EXPECT_EQ(NameOf(form, Focused(form, c.control)), c.control);
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+        case AccessKeyCase::Installs:
+            EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << c.control << " was not pressed";
+            break;
+        case AccessKeyCase::Updates: {
+            HWND prompt = installer_->WaitForWindow(L"#32770");
+            ASSERT_NE(prompt, nullptr) << c.control << " was not pressed";
+            PressButton(prompt, IDOK);
+            EXPECT_TRUE(WaitUntilBack(prompt, form));
+            // Grey now: its key does nothing more. Once the link clicked after it has
+            // opened its page, the key has been handled too.
+            PressKey(form, c.key, VK_MENU);
+            Click(FindControl(form, "Label8"));
+            EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "the grey button's key pressed it";
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+        }
+        case AccessKeyCase::Nothing:
+            Click(FindControl(form, "Label8"));
+            EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+            EXPECT_TRUE(ShowsIdle(form)) << "a hidden button's key pressed it";
+            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a hidden button's key pressed it";
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+    }
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AccessKey,
+    ::testing::Values(AccessKeyCase{"AltTChecksAllUsers", false, 'T', "RadioButton_all", AccessKeyCase::Checks},
+                      AccessKeyCase{"AltUChecksTheCurrentUser", false, 'U', "RadioButton_actual", AccessKeyCase::Checks},
+                      AccessKeyCase{"AltIInstalls", false, 'I', "BCButton1", AccessKeyCase::Installs},
+                      AccessKeyCase{"AltAOnTheInstallPageDoesNothing", false, 'A', nullptr, AccessKeyCase::Nothing},
+                      AccessKeyCase{"AltNOnTheInstallPageDoesNothing", false, 'N', nullptr, AccessKeyCase::Nothing},
+                      AccessKeyCase{"AltAUpdatesThenDoesNothingWhileGrey", true, 'A', "BCButton2", AccessKeyCase::Updates},
+                      AccessKeyCase{"AltNInstallsAnew", true, 'N', "BCButton3", AccessKeyCase::Installs},
+                      AccessKeyCase{"AltIOnTheUpdatePageDoesNothing", true, 'I', nullptr, AccessKeyCase::Nothing}),
+    [](const ::testing::TestParamInfo<AccessKeyCase>& info) { return std::string(info.param.name); });
+
+// The access keys' letters are underlined only once Alt is pressed (or where Windows
+// always shows keyboard cues): the look before is the look without access keys.
+TEST_F(Window, AccessKeysAreUnderlinedOnlyOnceAltIsPressed) {
+    KeyboardCues cues(false);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    auto dark = [&](const Shot& shot, const char* name) {
+        RECT r = InForm(form, FindControl(form, name));
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                COLORREF c = shot.At(x, y);
+                count += std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 0x60;
+            }
+        return count;
+    };
+    Shot before = Capture(form);
+    for (const char* name : {"RadioButton_all", "RadioButton_actual"})
+        EXPECT_EQ(WindowText(FindControl(form, name)).find(L'&'), std::wstring::npos) << name << " is marked before Alt";
+    PressKey(form, VK_MENU);
+    EXPECT_TRUE(WaitUntilAnswering(form));
+    Shot after = Capture(form);
+    before.Save(L"keys-before");
+    after.Save(L"keys-after");
+    // The system draws a choice's mark from its text; Wine leaves the focused one's
+    // underline undrawn until it is painted anew, so its pixels are not asked.
+    EXPECT_EQ(WindowText(FindControl(form, "RadioButton_all")), L"&Todos los usuarios");
+    EXPECT_EQ(WindowText(FindControl(form, "RadioButton_actual")), L"&Usuario actual");
+    for (const char* name : {"BCButton1", "RadioButton_actual"})
+        EXPECT_GT(dark(after, name), dark(before, name)) << name << ": no underline after Alt";
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+// Screen readers say each access key as the control's keyboard shortcut; the names stay
+// the texts as shown.
+TEST_F(Window, EachAccessKeyIsTheControlsKeyboardShortcut) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        const char* control;
+        const wchar_t *name, *shortcut;
+    };
+    for (const Case& c : {Case{"RadioButton_all", L"Todos los usuarios", L"Alt+T"},
+                          Case{"RadioButton_actual", L"Usuario actual", L"Alt+U"},
+                          Case{"BCButton2", L"Actualizar", L"Alt+A"},
+                          Case{"BCButton3", L"Instalaci\u00F3n nueva", L"Alt+N"}}) {
+        ComPtr<IAccessible> object;
+        Accessible read = ReadAccessible(FindControl(form, c.control), &object);
+        ASSERT_TRUE(object) << c.control;
+        EXPECT_EQ(read.name, c.name) << c.control;
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR shortcut = nullptr;
+        EXPECT_EQ(object->get_accKeyboardShortcut(self, &shortcut), S_OK) << c.control;
+        EXPECT_EQ(std::wstring(shortcut ? shortcut : L""), c.shortcut) << c.control;
+        ::SysFreeString(shortcut);
+    }
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
 // Windows asks whether the session may end: not while a procedure runs (a fresh install
 // ended after the old tree is gone would leave no program files); before and after, yes.
 TEST_F(Window, TheEndOfTheSessionWaitsForARunningProcedure) {
@@ -796,8 +972,8 @@ TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     other.Kill();
 
     // "Actualizar" by Enter; without the tools folder the update stops with its prompt.
-    PressKey(form, VK_TAB, true);
-    PressKey(form, VK_TAB, true);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
     ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
     PressKey(form, VK_RETURN);
     HWND prompt = installer_->WaitForWindow(L"#32770");

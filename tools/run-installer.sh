@@ -25,6 +25,9 @@ wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$here/browser-stan
 # A virtual desktop, so that Wine draws the window's frame in the screenshot.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
+# Keyboard cues as Windows sets them for a new user, off (a new Wine prefix has them on):
+# the window as most people first see it, access keys not underlined.
+wine reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask /t REG_BINARY /d 1000028012000000 /f >/dev/null 2>&1
 export KOLVARA_SAMPLE_LOG="Z:${run//\//\\}\\programs.log"
 
 installer="$build/KolvaraSetup.exe"

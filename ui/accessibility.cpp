@@ -84,7 +84,7 @@ public:
 
     // IAccessible: what the control stands for.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        if (Standard()) return standard_->get_accName(child, name);
+        if (Standard() && facts_.name.empty()) return standard_->get_accName(child, name);
         return IsSelf(child) ? ReturnText(facts_.name, name) : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
@@ -164,6 +164,7 @@ public:
         return standard_->get_accHelpTopic(file, child, topic);
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* text) override {
+        if (IsSelf(child) && !facts_.keyboardShortcut.empty()) return ReturnText(facts_.keyboardShortcut, text);
         return standard_->get_accKeyboardShortcut(child, text);
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override { return standard_->get_accFocus(focus); }

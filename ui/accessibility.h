@@ -19,6 +19,7 @@ struct AccessibleFacts {
     std::wstring defaultAction; // empty: nothing to do, as for a picture or a label
     std::wstring description;   // what is read with the name (a choice's question); empty: the system's
     LONG addedState = 0;        // states beside the system's own (STATE_SYSTEM_BUSY for the running bar)
+    std::wstring keyboardShortcut = {};  // "Alt+I"; empty: the system's
 };
 
 // The answer to WM_GETOBJECT for a drawn control. The system's own object for the

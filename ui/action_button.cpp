@@ -60,7 +60,7 @@ bool SystemHighContrast() {
 }
 
 void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
-                       HFONT captionFont, const Palette& palette) {
+                       HFONT captionFont, const Palette& palette, bool keyed) {
     if (size.cx <= 0 || size.cy <= 0) return;
     const ButtonLook& look = kButtonLooks[static_cast<size_t>(state)];
     const Rgb white = FromColor(palette.page);
@@ -97,7 +97,7 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
         ::SetTextColor(memory.get(), palette.system && !enabled ? palette.grayText : palette.buttonText);
         RECT box{0, 0, size.cx, size.cy};
         ::DrawTextW(memory.get(), caption.data(), static_cast<int>(caption.size()), &box,
-                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | (keyed ? 0 : DT_NOPREFIX));
         ::GdiFlush();
     }
     if (!enabled && !palette.system) {

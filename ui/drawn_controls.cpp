@@ -81,7 +81,9 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
                 UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
                 SelectedObject selected(canvas.get(), face.get());
                 int height = control.description->textHeights[static_cast<size_t>(state)];
-                PaintActionButton(canvas.get(), size, state, enabled, control.text, CaptionFont(height), palette_);
+                bool keyed = accessKeyCues_ && !control.keyedText.empty();
+                PaintActionButton(canvas.get(), size, state, enabled, keyed ? control.keyedText : control.text,
+                                  CaptionFont(height), palette_, keyed);
             }
             UniqueMemoryDc source(::CreateCompatibleDC(dc));
             SelectedObject selected(source.get(), face.get());
@@ -107,7 +109,8 @@ bool MainWindow::HasFocusCue(const ControlState& control) const {
 }
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
-    if (control.kind() == ControlKind::ActionButton) return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar"};
+    if (control.kind() == ControlKind::ActionButton)
+        return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
     if (control.description->action == ControlAction::None) {
         // What a picture shows, or a label's text.
         if (control.kind() == ControlKind::Picture)

@@ -38,6 +38,9 @@ struct ControlDescription {
     // What a screen reader calls a control that shows no text of its own: a picture
     // that is no link, the progress bar. Empty for a container, which has no name.
     std::string_view accessibleName = "";
+    // The letter that Alt presses it with, underlined in its text while Windows shows
+    // keyboard cues; 0: none.
+    char accessKey = 0;
 };
 
 struct FormDescription {
@@ -53,14 +56,14 @@ inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
     {"Page1", ControlKind::Page, "Notebook1", 0, 0, 510, 354, ""},
     {"Image1", ControlKind::Picture, "Page1", -43, -32, 581, 264, "BANNER", 0, ControlAction::None, {}, false, "Kolvara 9.3"},
     {"Label6", ControlKind::Label, "Page1", 8, 248, 0, 0, ""},
-    {"RadioButton_all", ControlKind::RadioButton, "Page1", 8, 272, 0, 0, "Todos los usuarios", 2},
-    {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true},
+    {"RadioButton_all", ControlKind::RadioButton, "Page1", 8, 272, 0, 0, "Todos los usuarios", 2, ControlAction::None, {}, false, "", 'T'},
+    {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true, "", 'U'},
     {"Notebook2", ControlKind::PageContainer, "Page1", 144, 232, 224, 118, "", 3, ControlAction::None, {}, true},
     {"Page_instalar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 1, ControlAction::Install, {25, 23, 20}},
+    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 1, ControlAction::Install, {25, 23, 20}, false, "", 'I'},
     {"Page_actualizar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 1, ControlAction::Update, {25, 23, 20}},
-    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 2, ControlAction::Install, {21, 19, 17}},
+    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 1, ControlAction::Update, {25, 23, 20}, false, "", 'A'},
+    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 2, ControlAction::Install, {21, 19, 17}, false, "", 'N'},
     {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 7, ControlAction::OpenSocialPage},
     {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 6, ControlAction::OpenProductPage},
     {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true,

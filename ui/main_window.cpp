@@ -13,6 +13,7 @@
 #include "engine/install_layout.h"
 #include "system/system_library.h"
 #include "system/text.h"
+#include "system/waiting.h"
 #include "system/windows_version.h"
 
 namespace kolvara {
@@ -98,6 +99,7 @@ void MainWindow::CreateControls() {
         control->owner = this;
         control->parent = d.parent.empty() ? nullptr : FindParent(d.parent);
         control->text = Utf8ToWide(d.text);
+        control->keyedText = KeyedText(control->text, d.accessKey);
         control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
         HWND parentWindow = control->parent ? control->parent->window : window_;
 
@@ -404,12 +406,53 @@ void MainWindow::ShowAsMainWindow() {
     // ones from focusCues_, as that state is not kept everywhere (Wine keeps none).
     BOOL cuesAlwaysOn = FALSE;
     ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlwaysOn, 0);
-    focusCues_ = cuesAlwaysOn;
+    focusCues_ = accessKeyCues_ = cuesAlwaysOn;
+    if (accessKeyCues_) ShowAccessKeys();
     if (!cuesAlwaysOn)
         ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
     ::SetFocus(CheckedScopeButton());
+}
+
+void MainWindow::ShowAccessKeys() {
+    for (const auto& control : controls_) {
+        if (control->keyedText.empty()) continue;
+        // A choice's text takes the mark itself (Wine's radio buttons would show it
+        // always, as it keeps no cue state); a button's faces are rendered anew.
+        if (control->kind() == ControlKind::RadioButton) {
+            ::SetWindowTextW(control->window, control->keyedText.c_str());
+            ::SendMessageW(control->window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+        }
+        for (UniqueBitmap& face : control->faces) face.reset();
+        ::RedrawWindow(control->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
+bool MainWindow::PressAccessKey(wchar_t key) {
+    if (key >= L'a' && key <= L'z') key -= L'a' - L'A';
+    for (const auto& control : controls_) {
+        if (control->description->accessKey != key) continue;
+        // Only where it is shown and enabled: a grey or hidden control's key does nothing.
+        if (!::IsWindowVisible(control->window) || !::IsWindowEnabled(control->window)) return FALSE;
+        ::SetFocus(control->window);
+        if (control->kind() == ControlKind::RadioButton)
+            ::SendMessageW(control->window, BM_CLICK, 0, 0);
+        else
+            ::PostMessageW(control->window, kPressMessage, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void MainWindow::PressDefaultButton() {
+    HWND focus = ::GetFocus();
+    if (focus != Control("RadioButton_all") && focus != Control("RadioButton_actual")) return;
+    for (const auto& control : controls_)
+        if (control->kind() == ControlKind::ActionButton && ::IsWindowVisible(control->window)) {
+            if (::IsWindowEnabled(control->window)) ::PostMessageW(control->window, kPressMessage, 0, 0);
+            return;
+        }
 }
 
 bool MainWindow::TakesTheKeyboard(HWND control) const {
@@ -511,6 +554,22 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         self->app_.Guard([&] { self->Close(); });
         return 0;
     }
+    if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEACCEL) &&
+        !self->accessKeyCues_) {
+        // Alt was pressed: from now on the access keys are underlined.
+        self->accessKeyCues_ = true;
+        self->ShowAccessKeys();
+    }
+    if (self && message == kAccessKeyMessage) {
+        LRESULT taken = FALSE;
+        self->app_.Guard([&] { taken = self->PressAccessKey(static_cast<wchar_t>(wParam)); });
+        return taken;
+    }
+    if (self && message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+        // Enter on a choice, as on a dialog's default button: the page's first action.
+        self->app_.Guard([&] { self->PressDefaultButton(); });
+        return 0;
+    }
     if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS) &&
         !self->focusCues_) {
         // A key was pressed: from now on the focus shows.
@@ -532,8 +591,11 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
             AccessibleFacts facts{0, L"", L"", L"", L""};
             if (control->kind() == ControlKind::ProgressBar) {
                 if (control->owner->state_.busy && control->owner->procedureRunning_) facts.addedState = STATE_SYSTEM_BUSY;
-            } else if (ControlState* question = control->owner->Find("Label6")) {
-                facts.description = question->text;
+            } else {
+                // The name without the access key's mark, and the key as its shortcut.
+                facts.name = control->text;
+                facts.keyboardShortcut = KeyboardShortcut(*control->description);
+                if (ControlState* question = control->owner->Find("Label6")) facts.description = question->text;
             }
             answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, BM_CLICK);
         });

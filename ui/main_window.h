@@ -77,6 +77,12 @@ private:
     // Whether the keyboard may rest on that control now: shown, enabled, and the bar
     // only while a procedure runs.
     bool TakesTheKeyboard(HWND control) const;
+    // The access keys' underlines, once Alt was pressed or where Windows always shows them.
+    void ShowAccessKeys();
+    // Alt and a letter: the control of that access key, where it is shown and enabled.
+    bool PressAccessKey(wchar_t key);
+    // Enter on a choice of the scope: the shown page's first action button, where enabled.
+    void PressDefaultButton();
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFrame();
@@ -126,6 +132,7 @@ private:
     HWND focusBeforeDeactivate_ = nullptr;  // the control that had the focus when the window was left
     bool procedureRunning_ = false;         // a click's procedure (or its copy for all users) is at work
     bool focusCues_ = false;  // the focused control shows it
+    bool accessKeyCues_ = false;  // the access keys are underlined
 };
 
 }  // namespace kolvara

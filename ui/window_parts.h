@@ -25,6 +25,7 @@ struct MainWindow::ControlState {
     HWND window = nullptr;
     RECT rect{};  // in the parent's client coordinates
     std::wstring text;
+    std::wstring keyedText;  // the text with "&" before its access key; empty: it has none
     bool hover = false;
     bool pressed = false;  // by the mouse
     bool keyHeld = false;  // Space is down on it
@@ -50,6 +51,21 @@ inline constexpr int kTextMargin = 4;
 inline bool IsText(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::LinkLabel; }
 // Posted to a drawn control to press it, by an accessibility client's default action.
 inline constexpr UINT kPressMessage = WM_APP + 1;
+
+// What a screen reader says of a control's access key.
+inline std::wstring KeyboardShortcut(const ControlDescription& control) {
+    return control.accessKey ? L"Alt+" + std::wstring(1, static_cast<wchar_t>(control.accessKey)) : std::wstring();
+}
+
+// The text with "&" before the first letter that is the access key, in either case.
+inline std::wstring KeyedText(const std::wstring& text, char key) {
+    if (!key) return {};
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t letter = text[i] >= L'a' && text[i] <= L'z' ? text[i] - (L'a' - L'A') : text[i];
+        if (letter == static_cast<wchar_t>(key)) return text.substr(0, i) + L"&" + text.substr(i);
+    }
+    return {};
+}
 
 // The object a window was created for, kept in its user data from WM_NCCREATE on.
 template <typename T>
