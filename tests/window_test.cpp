@@ -934,6 +934,54 @@ TEST_F(Window, EachAccessKeyIsTheControlsKeyboardShortcut) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// A screen reader walks the page in the order of the screen: the banner and its links,
+// the question and its choices, the buttons; Tab keeps its own order. Nothing reports a
+// focus it cannot take.
+TEST_F(Window, AScreenReaderReadsInTheOrderOfTheScreenAndHearsNoFocusThatCannotBeTaken) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ComPtr<IAccessible> page;
+    Accessible pageRead = ReadAccessible(FindControl(form, "Page1"), &page);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(pageRead.state & STATE_SYSTEM_FOCUSABLE) << "the page";
+    LONG count = 0;
+    ASSERT_EQ(page->get_accChildCount(&count), S_OK);
+    std::vector<VARIANT> children(static_cast<size_t>(count));
+    LONG got = 0;
+    ASSERT_TRUE(SUCCEEDED(::AccessibleChildren(page.get(), 0, count, children.data(), &got)));
+    std::vector<std::string> order;
+    for (LONG i = 0; i < got; ++i) {
+        VARIANT& child = children[static_cast<size_t>(i)];
+        HWND window = nullptr;
+        if (child.vt == VT_DISPATCH && child.pdispVal) {
+            ComPtr<IAccessible> object;
+            if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, object.put())) && object)
+                ::WindowFromAccessibleObject(object.get(), &window);
+        }
+        ::VariantClear(&child);
+        order.push_back(NameOf(form, window));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Image1", "Image2", "Label8", "Label7", "Label6", "RadioButton_all",
+                                               "RadioButton_actual", "Notebook2", "ProgressBar1"}));
+    struct Case {
+        const char* control;
+        bool focusable;
+    };
+    for (const Case& c : {Case{"Image1", false}, Case{"Label6", false}, Case{"Notebook2", false},
+                          Case{"ProgressBar1", false}, Case{"Notebook1", false}, Case{"Image2", true},
+                          Case{"Label8", true}, Case{"RadioButton_all", true}, Case{"BCButton1", true}}) {
+        LONG state = ReadAccessible(FindControl(form, c.control)).state;
+        EXPECT_EQ((state & STATE_SYSTEM_FOCUSABLE) != 0, c.focusable) << c.control << " " << std::hex << state;
+    }
+    // Tab as it was: from the choice to the button.
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
 // Windows asks whether the session may end: not while a procedure runs (a fresh install
 // ended after the old tree is gone would leave no program files); before and after, yes.
 TEST_F(Window, TheEndOfTheSessionWaitsForARunningProcedure) {

@@ -18,6 +18,8 @@ struct AccessibilityLibrary {
         SystemFunction<decltype(&::CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject");
     decltype(&::LresultFromObject) resultFromObject =
         SystemFunction<decltype(&::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+    decltype(&::AccessibleObjectFromWindow) fromWindow =
+        SystemFunction<decltype(&::AccessibleObjectFromWindow)>(L"oleacc.dll", "AccessibleObjectFromWindow");
     decltype(&::SysAllocString) allocString =
         SystemFunction<decltype(&::SysAllocString)>(L"oleaut32.dll", "SysAllocString");
 
@@ -102,7 +104,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         if (Standard()) {
             HRESULT result = standard_->get_accState(child, state);
-            if (SUCCEEDED(result) && state && state->vt == VT_I4 && IsSelf(child)) state->lVal |= facts_.addedState;
+            if (SUCCEEDED(result) && state && state->vt == VT_I4 && IsSelf(child))
+                state->lVal = (state->lVal | facts_.addedState) & ~facts_.removedState;
             return result;
         }
         if (!state) return E_POINTER;
@@ -123,6 +126,7 @@ public:
             state->lVal = (state->lVal | STATE_SYSTEM_UNAVAILABLE) & ~(STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
         if (::GetFocus() == window_) state->lVal |= STATE_SYSTEM_FOCUSED;
         if (facts_.role == ROLE_SYSTEM_LINK) state->lVal |= STATE_SYSTEM_LINKED;
+        state->lVal &= ~facts_.removedState;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
@@ -143,12 +147,27 @@ public:
     // IAccessible: what the system knows of the window.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (!facts_.children.empty()) {
+            if (!count) return E_POINTER;
+            *count = static_cast<LONG>(facts_.children.size());
+            return S_OK;
+        }
         if (Standard()) return standard_->get_accChildCount(count);
         if (!count) return E_POINTER;
         *count = 0;  // a drawn control has no parts of its own
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT which, IDispatch** child) override {
+        if (!facts_.children.empty()) {
+            if (!child) return E_POINTER;
+            *child = nullptr;
+            if (which.vt != VT_I4 || which.lVal < 1 || which.lVal > static_cast<LONG>(facts_.children.size()))
+                return E_INVALIDARG;
+            const AccessibilityLibrary& library = Library();
+            return library.fromWindow ? library.fromWindow(facts_.children[which.lVal - 1], OBJID_CLIENT,
+                                                           IID_IDispatch, reinterpret_cast<void**>(child))
+                                      : E_FAIL;
+        }
         if (Standard()) return standard_->get_accChild(which, child);
         if (child) *child = nullptr;
         return E_INVALIDARG;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace kolvara {
 
@@ -20,6 +21,10 @@ struct AccessibleFacts {
     std::wstring description;   // what is read with the name (a choice's question); empty: the system's
     LONG addedState = 0;        // states beside the system's own (STATE_SYSTEM_BUSY for the running bar)
     std::wstring keyboardShortcut = {};  // "Alt+I"; empty: the system's
+    LONG removedState = 0;      // states of the system's that are not true (a focus it never takes)
+    // A container's children in the order they are read, each its client object;
+    // empty: the system's (the order the windows lie in, which Tab follows).
+    std::vector<HWND> children = {};
 };
 
 // The answer to WM_GETOBJECT for a drawn control. The system's own object for the

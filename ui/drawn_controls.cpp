@@ -113,9 +113,12 @@ AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const
         return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
     if (control.description->action == ControlAction::None) {
         // What a picture shows, or a label's text.
+        // Neither ever takes the keyboard.
+        AccessibleFacts facts{ROLE_SYSTEM_STATICTEXT, control.text, L"", L""};
         if (control.kind() == ControlKind::Picture)
-            return {ROLE_SYSTEM_GRAPHIC, Utf8ToWide(control.description->accessibleName), L"", L""};
-        return {ROLE_SYSTEM_STATICTEXT, control.text, L"", L""};
+            facts = {ROLE_SYSTEM_GRAPHIC, Utf8ToWide(control.description->accessibleName), L"", L""};
+        facts.removedState = STATE_SYSTEM_FOCUSABLE;
+        return facts;
     }
     std::wstring address = Utf8ToWide(PageAddress(control.description->action));
     // A link that shows a picture is named by where it goes, as the labels show it.

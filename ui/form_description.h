@@ -85,6 +85,14 @@ struct ControlName {
     consteval ControlName(const char* name) : index(Form1ControlIndex(name)) {}
 };
 
+// Page1's controls in the order a screen reader reads them, as they stand on the screen:
+// the banner and its links, the question and its choices, the buttons, the bar. Tab
+// follows its own order (tabOrder), which the windows' order keeps.
+inline constexpr std::array<ControlName, 9> kPage1ReadingOrder{
+    "Image1", "Image2", "Label8", "Label7", "Label6", "RadioButton_all", "RadioButton_actual", "Notebook2",
+    "ProgressBar1"};
+
+
 // The child-window id of a control: 100 plus its place in the description.
 constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }
 // By name at run time, for programs that find the window's controls from outside; 0

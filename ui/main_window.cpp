@@ -590,7 +590,11 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
         control->owner->app_.Guard([&] {
             AccessibleFacts facts{0, L"", L"", L"", L""};
             if (control->kind() == ControlKind::ProgressBar) {
-                if (control->owner->state_.busy && control->owner->procedureRunning_) facts.addedState = STATE_SYSTEM_BUSY;
+                // It holds the keyboard only while a procedure runs.
+                if (control->owner->state_.busy && control->owner->procedureRunning_)
+                    facts.addedState = STATE_SYSTEM_BUSY;
+                else
+                    facts.removedState = STATE_SYSTEM_FOCUSABLE;
             } else {
                 // The name without the access key's mark, and the key as its shortcut.
                 facts.name = control->text;
@@ -627,6 +631,21 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
             return 0;
         case WM_NOTIFY:
             return 0;
+        case WM_GETOBJECT: {
+            // A container never takes the keyboard; Page1 lists its controls as they are read.
+            if (!page) break;
+            LRESULT answer = 0;
+            page->owner->app_.Guard([&] {
+                AccessibleFacts facts{0, L"", L"", L"", L""};
+                facts.removedState = STATE_SYSTEM_FOCUSABLE;
+                if (page->description->name == "Page1")
+                    for (ControlName name : kPage1ReadingOrder)
+                        if (HWND child = page->owner->Control(name)) facts.children.push_back(child);
+                answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, 0);
+            });
+            if (answer) return answer;
+            break;
+        }
         default:
             break;
     }
