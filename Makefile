@@ -2,7 +2,9 @@
 BUILD := build
 ARGS ?=
 PAYLOAD_DIR ?=
-payload_dir := $(if $(PAYLOAD_DIR),$(abspath $(PAYLOAD_DIR)),)
+# The folder as one word for the shell, whatever spaces it holds, made absolute there.
+# A folder that is not there stays as given, for the scripts to name.
+payload_dir = "$$(if [ -n '$(PAYLOAD_DIR)' ]; then cd '$(PAYLOAD_DIR)' 2>/dev/null && pwd || echo '$(PAYLOAD_DIR)'; fi)"
 
 .PHONY: deps configure build run test bench installer check-reproducible screenshots clean
 
@@ -10,7 +12,7 @@ deps:
 	@bash tools/deps.sh
 
 configure: deps
-	@cmake --preset default -DPAYLOAD_DIR="$(payload_dir)" >$(BUILD).configure.log 2>&1 \
+	@cmake --preset default -DPAYLOAD_DIR=$(payload_dir) >$(BUILD).configure.log 2>&1 \
 	  || { cat $(BUILD).configure.log; exit 1; }
 
 build: configure
@@ -30,10 +32,10 @@ screenshots: build
 	@tools/screenshots.sh $(BUILD)
 
 installer: deps
-	@PAYLOAD_DIR="$(payload_dir)" tools/release.sh
+	@BUILD="$(abspath $(BUILD))" PAYLOAD_DIR=$(payload_dir) tools/release.sh
 
 check-reproducible: deps
-	@PAYLOAD_DIR="$(payload_dir)" tools/check-reproducible.sh
+	@BUILD="$(abspath $(BUILD))" PAYLOAD_DIR=$(payload_dir) tools/check-reproducible.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # make installer PAYLOAD_DIR=/path: build/release/KolvaraSetup.exe with the maker's four
-# program files inside, optionally signed (see tools/sign.sh), and the SHA-256 of the
-# installer and of each embedded file. Nothing is written to build/release on failure.
+# program files inside, optionally signed (see tools/sign.sh), and build/release/SHA256SUMS
+# with the SHA-256 of the installer and of each embedded file (sha256sum -c reads it),
+# also printed. build/release is emptied first: after a failure it holds nothing, never
+# an earlier release that could be shipped by mistake.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -9,6 +11,8 @@ build=${BUILD:-$root/build}
 names=(kolvara refresher unsetup hushbox)
 
 fail() { echo "make installer: $*" >&2; exit 1; }
+rm -rf "$build/release"
+mkdir -p "$build/release"
 [ -n "${PAYLOAD_DIR:-}" ] || fail "PAYLOAD_DIR must name the folder with ${names[*]/%/.exe}"
 [ -d "$PAYLOAD_DIR" ] || fail "the payload folder '$PAYLOAD_DIR' does not exist"
 payloads=$(cd "$PAYLOAD_DIR" && pwd)
@@ -41,8 +45,9 @@ if [ -n "${SIGN_CERT:-}" ]; then
   "$here/sign.sh" "$tree/KolvaraSetup.exe" "$staging/KolvaraSetup.exe"
   signed=" (signed)"
 fi
-mkdir -p "$build/release"
+# The installer by its name beside the list, each embedded file by its full path.
+(cd "$staging" && sha256sum KolvaraSetup.exe && sha256sum "${files[@]}") >"$staging/SHA256SUMS"
+mv "$staging/SHA256SUMS" "$build/release/SHA256SUMS"
 mv "$staging/KolvaraSetup.exe" "$build/release/KolvaraSetup.exe"
 echo "build/release/KolvaraSetup.exe${signed:-}"
-(cd "$build/release" && sha256sum KolvaraSetup.exe)
-for name in "${names[@]}"; do (cd "$payloads" && sha256sum "$name.exe"); done
+cat "$build/release/SHA256SUMS"

@@ -1,43 +1,65 @@
 #!/usr/bin/env bash
-# sign.sh IN OUT: Authenticode-signs IN with SHA-256 into OUT, with osslsigncode.
-#   SIGN_CERT       certificate: PEM (with SIGN_KEY) or PKCS#12 (.p12/.pfx, SIGN_KEY optional)
+# sign.sh IN OUT: Authenticode-signs IN with SHA-256 into OUT, with osslsigncode. The
+# signature carries the product's name and the maker's page, which Windows shows in its
+# consent prompt.
+#   SIGN_CERT       certificate: PEM (with SIGN_KEY) or PKCS#12 (.p12/.pfx in any case,
+#                   SIGN_KEY optional)
 #   SIGN_KEY        private key, PEM
-#   SIGN_PASS_FILE  optional: a file holding the key's password. The password is never
-#                   taken from the command line, printed or logged: osslsigncode reads
-#                   the file itself.
+#   SIGN_PASS_FILE  a file holding the key's password, needed for an encrypted key. The
+#                   password is never taken from the command line, printed or logged:
+#                   the tools read the file themselves.
 #   SIGN_TIMESTAMP_URL  optional: an RFC 3161 time-stamp server
-# Writes nothing to OUT unless the signature was made.
+# Writes nothing to OUT unless the signature was made; never waits for a terminal.
 set -euo pipefail
 in=$1 out=$2
+product_name="Kolvara"
+maker_page="https://www.zentrovia.com/"
 
 fail() { echo "sign: $*" >&2; exit 1; }
 readable() { [ -f "$2" ] && [ -r "$2" ] || fail "$1 '$2' is missing or cannot be read"; }
 
 [ -n "${SIGN_CERT:-}" ] || fail "SIGN_CERT is not set"
 readable SIGN_CERT "$SIGN_CERT"
-args=(sign -h sha256 -in "$in")
-case "$SIGN_CERT" in
-  *.p12|*.pfx) args+=(-pkcs12 "$SIGN_CERT") ;;
+[ -z "${SIGN_PASS_FILE:-}" ] || readable SIGN_PASS_FILE "$SIGN_PASS_FILE"
+pass=(-passin "file:${SIGN_PASS_FILE:-/dev/null}")
+args=(sign -h sha256 -n "$product_name" -i "$maker_page" -in "$in")
+cert_lower=${SIGN_CERT,,}
+case "$cert_lower" in
+  *.p12|*.pfx)
+    # The bundle is opened first, so that a missing or wrong password is said plainly.
+    if ! openssl pkcs12 -in "$SIGN_CERT" "${pass[@]}" -nokeys -noout </dev/null >/dev/null 2>&1 &&
+       ! openssl pkcs12 -legacy -in "$SIGN_CERT" "${pass[@]}" -nokeys -noout </dev/null >/dev/null 2>&1; then
+      [ -n "${SIGN_PASS_FILE:-}" ] || fail "the PKCS#12 bundle '$SIGN_CERT' needs a password: set SIGN_PASS_FILE"
+      fail "the password in SIGN_PASS_FILE does not open '$SIGN_CERT'"
+    fi
+    args+=(-pkcs12 "$SIGN_CERT")
+    ;;
   *)
     [ -n "${SIGN_KEY:-}" ] || fail "SIGN_KEY is not set (a PEM certificate needs its key)"
     readable SIGN_KEY "$SIGN_KEY"
+    if grep -q 'ENCRYPTED' "$SIGN_KEY" && [ -z "${SIGN_PASS_FILE:-}" ]; then
+      fail "the key '$SIGN_KEY' is encrypted: set SIGN_PASS_FILE to a file holding its password"
+    fi
+    openssl pkey -in "$SIGN_KEY" "${pass[@]}" -noout </dev/null >/dev/null 2>&1 ||
+      fail "the password in SIGN_PASS_FILE does not open the key '$SIGN_KEY'"
     args+=(-certs "$SIGN_CERT" -key "$SIGN_KEY")
     ;;
 esac
-if [ -n "${SIGN_PASS_FILE:-}" ]; then
-  readable SIGN_PASS_FILE "$SIGN_PASS_FILE"
-  args+=(-readpass "$SIGN_PASS_FILE")
-fi
-[ -n "${SIGN_TIMESTAMP_URL:-}" ] && args+=(-ts "$SIGN_TIMESTAMP_URL")
+[ -n "${SIGN_PASS_FILE:-}" ] && args+=(-readpass "$SIGN_PASS_FILE")
 
 staging=$(mktemp "$(dirname "$out")/.signing.XXXXXX")
-trap 'rm -f "$staging"' EXIT
-rm -f "$staging"
+trap 'rm -f "$staging" "$staging.err"' EXIT
 # osslsigncode's own messages could echo what it was given; only its verdict is shown.
-if ! osslsigncode "${args[@]}" -out "$staging" >/dev/null 2>"$staging.err"; then
+sign() { rm -f "$staging"; osslsigncode "${args[@]}" "$@" -out "$staging" </dev/null >/dev/null 2>"$staging.err"; }
+if [ -n "${SIGN_TIMESTAMP_URL:-}" ]; then
+  if ! sign -ts "$SIGN_TIMESTAMP_URL"; then
+    # Signed without it, the fault is the server's: say so, and still write nothing.
+    sign && fail "the time-stamp server '$SIGN_TIMESTAMP_URL' could not be reached or refused; nothing was signed"
+    grep -v -i 'pass' "$staging.err" >&2 || true
+    fail "osslsigncode could not sign $in"
+  fi
+elif ! sign; then
   grep -v -i 'pass' "$staging.err" >&2 || true
-  rm -f "$staging.err"
   fail "osslsigncode could not sign $in"
 fi
-rm -f "$staging.err"
 mv "$staging" "$out"
