@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """make bench: what the installer costs the end user, each figure beside its comparison
 measured in the same run, as medians with min-max over interleaved runs under Wine with
-a warm wineserver. Writes build/bench/results.md and the README's table."""
+a warm wineserver. Writes build/bench/results.md and prints it; with README=1 in the
+environment (make bench README=1) it also puts the table into the README."""
 
 import datetime
 import os
@@ -120,7 +121,10 @@ def main():
     print(table)
     with open(os.path.join(BENCH, "results.md"), "w") as f:
         f.write(table)
-    update_readme(table)
+    print("make bench: the table is in build/bench/results.md", flush=True)
+    if os.environ.get("README") == "1":
+        update_readme(table)
+        print("make bench: and in README.md", flush=True)
 
 
 def measure(wine, tiny, real, floor, nsis):
@@ -228,7 +232,8 @@ def render(r, real, nsis_off, payload_total):
 def update_readme(table):
     path = os.path.join(ROOT, "README.md")
     text = open(path).read()
-    section = "## Benchmarks\n\n`make bench` measures these; the latest table:\n\n" + table
+    section = ("## Benchmarks\n\n`make bench` measures these, writes the table to `build/bench/results.md` and prints\n"
+               "it; `make bench README=1` also puts it here. The latest table:\n\n" + table)
     if "## Benchmarks\n" in text:
         text = re.sub(r"## Benchmarks\n.*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
     else:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # wine-template.sh FOLDER: the template prefix at FOLDER/prefix that every test suite's
-# prefix is copied from, made once (about 12 s) and kept between runs. It is made anew
-# when a file of it was changed in place, which a suite would have done through one of
-# its hard links.
+# prefix is copied from, made once and kept between runs. It is made anew when a file of
+# it has a newer modification time than the template's mark, which a suite's write in
+# place through one of its hard links gives.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-env.sh" "$1"
