@@ -61,6 +61,8 @@ struct InstallLayout {
     // What the link labels show for the two addresses.
     static constexpr std::string_view ProductPageText = "www.zentrovia.com/kolvara";
     static constexpr std::string_view HomePageText = "www.zentrovia.com";
+    // What a screen reader calls the picture that links to the social page.
+    static constexpr std::string_view SocialPageText = "www.zentrovia.com/comunidad";
 
     static constexpr std::int32_t WaitAfterStop = 2000;
     static constexpr std::int32_t WaitAfterFolderRemoval = 2000;

@@ -33,6 +33,18 @@ std::vector<std::string> CommandLineArguments() {
     return args;
 }
 
+// The window's clicks, as the engine's handlers over the installer's environment.
+class ButtonActions final : public MainWindow::Actions {
+public:
+    explicit ButtonActions(DesktopEnvironment& env) : env_(env) {}
+    void Install() override { InstallButtonClick(env_); }
+    void Update() override { UpdateButtonClick(env_); }
+    void OpenPage(std::string_view address) override { env_.OpenWebPage(address); }
+
+private:
+    DesktopEnvironment& env_;
+};
+
 int RunInstaller() {
     // The payloads are entered before COM, the application object and any window.
     RegisterInstallerPayloads();
@@ -43,10 +55,8 @@ int RunInstaller() {
     MainWindow form(app, Form1Description());
     DesktopEnvironment env(form, elevation, ThisSession());
 
-    form.handlerContext = &env;
-    form.onInstall = [](void* e) { InstallButtonClick(*static_cast<DesktopEnvironment*>(e)); };
-    form.onUpdate = [](void* e) { UpdateButtonClick(*static_cast<DesktopEnvironment*>(e)); };
-    form.onOpenPage = [](void* e, std::string_view address) { static_cast<DesktopEnvironment*>(e)->OpenWebPage(address); };
+    ButtonActions actions(env);
+    form.actions = &actions;
 
     StartupOutcome outcome = CreateMainForm(env, CommandLineArguments());
     switch (outcome.end) {

@@ -1311,6 +1311,16 @@ bool AnyPixel(const Shot& shot, RECT area, COLORREF color) {
     return false;
 }
 
+// High contrast as the test decides it.
+class DecidedContrast final : public MainWindow::Actions {
+public:
+    explicit DecidedContrast(bool on) : on_(on) {}
+    bool HighContrast() override { return on_; }
+
+private:
+    bool on_;
+};
+
 // Wine never reports high contrast, so the window is made here, in this process, with
 // the decision given: on, everything is in the user's colours (a black scheme here);
 // off, in the window's own.
@@ -1323,7 +1333,8 @@ TEST(HighContrast, TheWindowPaintsInTheUsersColoursOnlyWhenItIsOn) {
     for (bool on : {false, true}) {
         Application app;
         MainWindow form(app, Form1Description());
-        form.highContrast = on ? +[] { return true; } : +[] { return false; };
+        DecidedContrast contrast(on);
+        form.actions = &contrast;
         form.SetScopeLabel("Instalar para:");
         form.ShowButtonPage(ButtonPage::Install);
         form.ShowAsMainWindow();
@@ -1378,7 +1389,8 @@ TEST(HighContrast, TheLinksStandOnTheUsersWindowColourInEveryScheme) {
                             {COLOR_BTNTEXT, scheme.text}};
         Application app;
         MainWindow form(app, Form1Description());
-        form.highContrast = +[] { return true; };
+        DecidedContrast contrast(true);
+        form.actions = &contrast;
         form.SetScopeLabel("Instalar para:");
         form.ShowButtonPage(ButtonPage::Install);
         form.ShowAsMainWindow();

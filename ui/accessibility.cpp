@@ -138,7 +138,7 @@ public:
         if (!IsSelf(child)) return E_INVALIDARG;
         if (facts_.defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
         // Posted: the click runs from the control's own queue, not inside the client's call.
-        if (!::IsWindow(window_) || !::IsWindowEnabled(window_) || !::IsWindowVisible(window_)) return E_FAIL;
+        if (!Usable(window_)) return E_FAIL;
         return ::PostMessageW(window_, pressMessage_, 0, 0) ? S_OK : E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }

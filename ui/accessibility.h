@@ -11,6 +11,12 @@
 
 namespace kolvara {
 
+// A control that can be used now, by a click, a key or an accessibility client: it is
+// there, shown (its pages too) and enabled.
+inline bool Usable(HWND control) {
+    return control && ::IsWindow(control) && ::IsWindowVisible(control) && ::IsWindowEnabled(control);
+}
+
 struct AccessibleFacts {
     // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK, ROLE_SYSTEM_GRAPHIC, ...; 0: a standard
     // control, whose role, name, value, state and action are the system's own.

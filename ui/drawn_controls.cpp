@@ -122,11 +122,8 @@ AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const
     }
     std::wstring address = Utf8ToWide(PageAddress(control.description->action));
     // A link that shows a picture is named by where it goes, as the labels show it.
-    std::wstring name = control.text;
-    if (control.kind() == ControlKind::Picture) {
-        name = address.substr(address.find(L"//") + 2);
-        if (!name.empty() && name.back() == L'/') name.pop_back();
-    }
+    std::wstring name =
+        control.kind() == ControlKind::Picture ? Utf8ToWide(control.description->accessibleName) : control.text;
     return {ROLE_SYSTEM_LINK, name, address, L"Abrir"};
 }
 
@@ -161,9 +158,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
     bool clickable = control.description->action != ControlAction::None;
     // A disabled control ignores the mouse, and so does one that is not on screen (its
     // page hidden), also clicks that were posted to it.
-    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST &&
-        (!::IsWindowEnabled(control.window) || !::IsWindowVisible(control.window)))
-        return 0;
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !Usable(control.window)) return 0;
     switch (message) {
         case WM_NCHITTEST:
             // Plain labels and the banner let the mouse through to what lies beneath.
@@ -233,7 +228,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
         }
         case WM_KEYDOWN: {
             bool repeat = lParam & (1 << 30);
-            if (!clickable || repeat || !::IsWindowEnabled(control.window) || !::IsWindowVisible(control.window)) break;
+            if (!clickable || repeat || !Usable(control.window)) break;
             if (wParam == VK_RETURN) {
                 Click(control);
                 return 0;
@@ -260,7 +255,7 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             ::InvalidateRect(control.window, nullptr, FALSE);
             return 0;
         case kPressMessage:
-            if (clickable && ::IsWindowEnabled(control.window) && ::IsWindowVisible(control.window)) Click(control);
+            if (clickable && Usable(control.window)) Click(control);
             return 0;
         case WM_GETOBJECT:
             if (LRESULT answer = AnswerAccessibilityRequest(control.window, wParam, lParam, AccessibleFactsOf(control),

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "accessibility.h"
 #include "application.h"
 #include "window_parts.h"
 #include "system/install_error.h"
@@ -71,7 +72,7 @@ void MainWindow::CreateFrame() {
     std::wstring className = Utf8ToWide(description_.className);
     RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
 
-    palette_ = MakePalette(highContrast && highContrast());
+    palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
     baseFont_ = MessageFont(RunningWindowsVersion());
     font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
     linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
@@ -356,7 +357,7 @@ BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {
 }  // namespace
 
 void MainWindow::RefreshColors() {
-    palette_ = MakePalette(highContrast && highContrast());
+    palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
     for (auto& control : controls_)
         for (UniqueBitmap& face : control->faces) face.reset();  // rendered in the old colours
     if (!window_) return;
@@ -434,7 +435,7 @@ bool MainWindow::PressAccessKey(wchar_t key) {
     for (const auto& control : controls_) {
         if (control->description->accessKey != key) continue;
         // Only where it is shown and enabled: a grey or hidden control's key does nothing.
-        if (!::IsWindowVisible(control->window) || !::IsWindowEnabled(control->window)) return FALSE;
+        if (!Usable(control->window)) return FALSE;
         ::SetFocus(control->window);
         if (control->kind() == ControlKind::RadioButton)
             ::SendMessageW(control->window, BM_CLICK, 0, 0);
@@ -457,8 +458,7 @@ void MainWindow::PressDefaultButton() {
 
 bool MainWindow::TakesTheKeyboard(HWND control) const {
     // The bar only while a procedure runs: after a failure it still shows, but nothing works.
-    return control && ::IsWindow(control) && ::IsWindowEnabled(control) && ::IsWindowVisible(control) &&
-           (control != Control("ProgressBar1") || procedureRunning_);
+    return Usable(control) && (control != Control("ProgressBar1") || procedureRunning_);
 }
 
 HWND MainWindow::CheckedScopeButton() const {
@@ -518,10 +518,9 @@ void MainWindow::Click(const ControlState& control) {
     ControlAction action = control.description->action;
     if (action == ControlAction::Install || action == ControlAction::Update) {
         ProcedureRunning running(window_, procedureRunning_);
-        auto handler = action == ControlAction::Install ? onInstall : onUpdate;
-        if (handler) handler(handlerContext);
+        if (actions) action == ControlAction::Install ? actions->Install() : actions->Update();
     } else if (std::string_view address = PageAddress(action); !address.empty()) {
-        if (onOpenPage) onOpenPage(handlerContext, address);
+        if (actions) actions->OpenPage(address);
     }
 }
 

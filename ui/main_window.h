@@ -56,16 +56,19 @@ public:
     InstallScope SelectedScope() const;
     void SelectScope(InstallScope scope);
 
-    // Whether to paint in the system's colours: high contrast, as the system tells it
-    // unless whoever runs the window asks otherwise, before it is shown.
-    bool (*highContrast)() = SystemHighContrast;
-
-    // Click handlers, set by whoever runs the window.
-    // Each is called with handlerContext.
-    void* handlerContext = nullptr;
-    void (*onInstall)(void* context) = nullptr;
-    void (*onUpdate)(void* context) = nullptr;
-    void (*onOpenPage)(void* context, std::string_view address) = nullptr;
+    // What the window's clicks do and how it learns about high contrast, from whoever runs
+    // it (the installer over its environment, a test over a stand-in), before it is
+    // shown; none: clicks do nothing and high contrast is the system's.
+    class Actions {
+    public:
+        virtual ~Actions() = default;
+        virtual void Install() {}
+        virtual void Update() {}
+        virtual void OpenPage(std::string_view) {}
+        // Whether to paint in the system's colours.
+        virtual bool HighContrast() { return SystemHighContrast(); }
+    };
+    Actions* actions = nullptr;
 
 private:
     struct ControlState;
