@@ -20,6 +20,19 @@ struct ShortcutEntry {
     std::string_view linkName;  // begins with a backslash; appended to the desktop path as it stands
 };
 
+inline constexpr auto kProgramFiles = std::to_array<PayloadEntry>({
+#define PROGRAM_FILE(name, target, standInTitle) {#name, target},
+#include "program_files.def"
+#undef PROGRAM_FILE
+});
+
+// The target of the program file of that resource name; a name without a row does not compile.
+consteval std::string_view ProgramFileTarget(std::string_view resourceName) {
+    for (const PayloadEntry& row : kProgramFiles)
+        if (row.resourceName == resourceName) return row.targetFile;
+    throw "no program file of that name in program_files.def";
+}
+
 struct InstallLayout {
     static constexpr std::string_view MakerFolder = "C:\\Zentrovia";
     static constexpr std::string_view ProductFolder = "C:\\Zentrovia\\Kolvara";
@@ -28,20 +41,22 @@ struct InstallLayout {
     // In the order the fresh install creates them, one level at a time.
     static constexpr std::array<std::string_view, 3> Folders{MakerFolder, ProductFolder, ToolsFolder};
 
-    static constexpr std::string_view ProductProgram = "C:\\Zentrovia\\Kolvara\\kolvara.exe";
-    static constexpr std::string_view ToolProgram = "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe";
+    // In the order both procedures write them: the rows of program_files.def.
+    static constexpr auto Payloads = kProgramFiles;
 
-    // In the order both procedures write them.
-    static constexpr std::array<PayloadEntry, 4> Payloads{{
-        {"kolvara", ProductProgram},
-        {"refresher", "C:\\Zentrovia\\Kolvara\\refresher.exe"},
-        {"unsetup", "C:\\Zentrovia\\Kolvara\\unsetup.exe"},
-        {"hushbox", ToolProgram},
-    }};
+    // The product program, which the shortcut, the autostart value and the end of every
+    // procedure start, and the tool that has the second shortcut.
+    static constexpr std::string_view ProductProgram = ProgramFileTarget("kolvara");
+    static constexpr std::string_view ToolProgram = ProgramFileTarget("hushbox");
 
-    // Image names stopped before any file is written, in this order.
-    static constexpr std::array<std::string_view, 4> StopList{
-        "kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
+    // Image names stopped before any file is written, in this order: the program files'
+    // own names.
+    static constexpr auto StopList = [] {
+        std::array<std::string_view, Payloads.size()> names{};
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = Payloads[i].targetFile.substr(Payloads[i].targetFile.rfind('\\') + 1);
+        return names;
+    }();
 
     static constexpr std::array<ShortcutEntry, 2> Shortcuts{{
         {ProductProgram, "\\Kolvara.lnk"},

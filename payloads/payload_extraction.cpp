@@ -112,12 +112,13 @@ bool MayStillRun(DWORD process) {
 void RemoveLeftovers(const std::wstring& target) {
     size_t cut = target.find_last_of(L'\\');
     std::wstring folder = target.substr(0, cut + 1), targetName = target.substr(cut + 1);
-    for (std::wstring_view end : {kNewEnd, kOldEnd}) {
-        WIN32_FIND_DATAW entry{};
-        UniqueFind search(::FindFirstFileExW((target + L".*" + std::wstring(end)).c_str(), FindExInfoStandard, &entry,
-                                             FindExSearchNameMatch, nullptr, 0));
-        for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
-            if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    WIN32_FIND_DATAW entry{};
+    // One search for both kinds: each costs a folder read.
+    UniqueFind search(::FindFirstFileExW((target + L".*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
+                                         nullptr, 0));
+    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        for (std::wstring_view end : {kNewEnd, kOldEnd}) {
             std::optional<DWORD> maker = BesideFileMaker(targetName, entry.cFileName, end);
             if (maker && !MayStillRun(*maker)) DeleteFileNobodyHolds(folder + entry.cFileName);
         }
@@ -233,9 +234,10 @@ public:
         temporary_.clear();
     }
 
-    // Once every file of the change is in place.
+    // Once every file of the change is in place. The backup is this run's own name: it
+    // goes by that name, and only a read-only one needs its attribute cleared first.
     void Finish() {
-        if (!backup_.empty()) DeleteFileNobodyHolds(backup_);
+        if (!backup_.empty() && !::DeleteFileW(backup_.c_str())) DeleteFileNobodyHolds(backup_);
         backup_.clear();
         RemoveLeftovers(target_);
     }

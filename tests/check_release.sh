@@ -16,14 +16,17 @@ release_folder=$work/build/release
 release=$release_folder/KolvaraSetup.exe
 earlier() { mkdir -p "$release_folder" && echo "an earlier release" >"$release"; }
 empty() { [ -d "$release_folder" ] && [ -z "$(ls -A "$release_folder")" ]; }
-cp "$payloads"/kolvara.exe "$payloads"/refresher.exe "$payloads"/unsetup.exe "$work/partial/"
+# The program files of the table, by name; the first and the last play the faults.
+mapfile -t files < <("$root/tools/program-files.sh" | cut -d' ' -f2)
+first=${files[0]} last=${files[-1]}
+for file in "${files[@]}"; do [ "$file" = "$last" ] || cp "$payloads/$file" "$work/partial/"; done
 # A program file that is none: an empty one, a text under a program's name, and a real
 # program cut inside its headers (no whole section table) or right after them.
 mkdir -p "$work/empty" "$work/text" "$work/cut-224" "$work/cut-376"
-cp "$payloads"/*.exe "$work/empty/" && : >"$work/empty/unsetup.exe"
-cp "$payloads"/*.exe "$work/text/" && echo "no es un programa" >"$work/text/hushbox.exe"
+cp "$payloads"/*.exe "$work/empty/" && : >"$work/empty/$first"
+cp "$payloads"/*.exe "$work/text/" && echo "no es un programa" >"$work/text/$last"
 for size in 224 376; do
-  cp "$payloads"/*.exe "$work/cut-$size/" && head -c "$size" "$payloads/kolvara.exe" >"$work/cut-$size/kolvara.exe"
+  cp "$payloads"/*.exe "$work/cut-$size/" && head -c "$size" "$payloads/$first" >"$work/cut-$size/$first"
 done
 
 printf 'otra contraseña\n' >"$work/pass"
@@ -38,11 +41,11 @@ openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -passin "file
 cases=(
   "PAYLOAD_DIR=|PAYLOAD_DIR"
   "PAYLOAD_DIR=$work/absent|$work/absent"
-  "PAYLOAD_DIR=$work/partial|$work/partial/hushbox.exe"
-  "PAYLOAD_DIR=$work/empty|the program file '$work/empty/unsetup.exe' is empty"
-  "PAYLOAD_DIR=$work/text|the program file '$work/text/hushbox.exe' is not a Windows program"
-  "PAYLOAD_DIR=$work/cut-224|the program file '$work/cut-224/kolvara.exe' is"
-  "PAYLOAD_DIR=$work/cut-376|the program file '$work/cut-376/kolvara.exe' is"
+  "PAYLOAD_DIR=$work/partial|$work/partial/$last"
+  "PAYLOAD_DIR=$work/empty|the program file '$work/empty/$first' is empty"
+  "PAYLOAD_DIR=$work/text|the program file '$work/text/$last' is not a Windows program"
+  "PAYLOAD_DIR=$work/cut-224|the program file '$work/cut-224/$first' is cut short"
+  "PAYLOAD_DIR=$work/cut-376|the program file '$work/cut-376/$first' is"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/absent.pem SIGN_KEY=$work/key.pem|$work/absent.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/absent-key.pem|$work/absent-key.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/absent-pass|$work/absent-pass"
@@ -84,8 +87,8 @@ check "build/release holds the installer and its sums, nothing earlier" \
   test "$(ls "$release_folder" | tr '\n' ' ')" = "KolvaraSetup.exe SHA256SUMS "
 check "SHA256SUMS is printed" grep -qF "$(cat "$release_folder/SHA256SUMS")" <<<"$output"
 check "sha256sum -c checks every file of SHA256SUMS" bash -c 'cd "$1" && sha256sum -c SHA256SUMS' _ "$release_folder"
-for name in kolvara refresher unsetup hushbox; do
-  check "SHA256SUMS names $name.exe" grep -qF "$(sha256sum "$spaced/$name.exe")" "$release_folder/SHA256SUMS"
+for file in "${files[@]}"; do
+  check "SHA256SUMS names $file" grep -qF "$(sha256sum "$spaced/$file")" "$release_folder/SHA256SUMS"
 done
 osslsigncode verify -CAfile "$work/cert.pem" -in "$release" >"$work/verify.log" 2>&1
 check "osslsigncode verifies the release" grep -q "Signature verification: ok" "$work/verify.log"

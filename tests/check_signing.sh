@@ -34,10 +34,11 @@ rm -rf "$drive_c/Zentrovia"
 status=$?
 "$build/wine-run.sh" taskkill /f /im kolvara.exe >/dev/null 2>&1
 check "the signed installer ends with exit code 0" test "$status" = 0
-for name in kolvara refresher unsetup; do
-  check "$name.exe is installed byte for byte" cmp -s "$samples/$name.exe" "$drive_c/Zentrovia/Kolvara/$name.exe"
-done
-check "hushbox.exe is installed byte for byte" cmp -s "$samples/hushbox.exe" "$drive_c/Zentrovia/Kolvara/Tools/hushbox.exe"
+# Each program file of the table at its target, as Linux sees drive C:.
+while read -r name file target; do
+  unix=$drive_c/$(sed 's/^C:.//; s/\\/\//g' <<<"$target")
+  check "$file is installed byte for byte" cmp -s "$samples/$file" "$unix"
+done < <("$root/tools/program-files.sh")
 rm -rf "$drive_c/Zentrovia"
 
 # What is missing is named, and nothing is written.

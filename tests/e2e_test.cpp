@@ -32,13 +32,17 @@ std::wstring g_installer;
 std::string g_unixDriveC;  // the prefix's drive C: as Linux sees it
 std::wstring g_pagesLog;
 std::wstring g_programsLog;
-std::array<std::vector<std::byte>, 4> g_payloads;  // the stand-ins, in the order of the layout's table
+std::vector<std::vector<std::byte>> g_payloads;  // the stand-ins, in the order of the layout's table
 std::wstring g_plantedDll;                         // a DLL that leaves a marker when loaded
 std::wstring g_dllLoader;                          // a program that loads version.dll by name
 
-const std::array<std::string, 4> kProgramFiles = {
-    "C:\\Zentrovia\\Kolvara\\kolvara.exe", "C:\\Zentrovia\\Kolvara\\refresher.exe",
-    "C:\\Zentrovia\\Kolvara\\unsetup.exe", "C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
+// The program files' targets, from the layout's table.
+const std::vector<std::string> kProgramFiles = [] {
+    std::vector<std::string> files;
+    for (const PayloadEntry& row : InstallLayout::Payloads) files.emplace_back(row.targetFile);
+    return files;
+}();
+const int kFiles = static_cast<int>(InstallLayout::Payloads.size());
 const wchar_t kQuotedProduct[] = L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -91,8 +95,8 @@ void ExpectShortcutsIn(const std::string& desktop) {
 // ---- Program files -------------------------------------------------------------------
 
 // Every program file holds its payload byte for byte; a message names the one that does not.
-::testing::AssertionResult ProgramFilesAreThePayloads(std::initializer_list<int> which = {0, 1, 2, 3}) {
-    for (int i : which) {
+::testing::AssertionResult ProgramFilesAreThePayloads() {
+    for (int i = 0; i < kFiles; ++i) {
         if (!Exists(kProgramFiles[i])) return ::testing::AssertionFailure() << kProgramFiles[i] << " is missing";
         if (ReadFileBytes(kProgramFiles[i]) != g_payloads[i])
             return ::testing::AssertionFailure() << kProgramFiles[i] << " differs from its payload";
@@ -110,7 +114,7 @@ std::vector<std::byte> OldBytes(int i) {
 
 // Every program file is its old self (or absent): none is new.
 ::testing::AssertionResult NoProgramFileIsNew() {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kFiles; ++i)
         if (Exists(kProgramFiles[i]) && ReadFileBytes(kProgramFiles[i]) != OldBytes(i))
             return ::testing::AssertionFailure() << kProgramFiles[i] << " is not its old self";
     return ::testing::AssertionSuccess();
@@ -119,10 +123,22 @@ std::vector<std::byte> OldBytes(int i) {
 void MakeEarlierInstall() {
     CreateProductFolder();
     ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\Tools", nullptr);
-    for (int i = 0; i < 4; ++i) WriteFileBytes(kProgramFiles[i], OldBytes(i));
+    for (int i = 0; i < kFiles; ++i) WriteFileBytes(kProgramFiles[i], OldBytes(i));
 }
 
 std::vector<std::string> ProductFolderEntries() { return ListFolder("C:\\Zentrovia\\Kolvara"); }
+
+// What the product folder holds after an install, sorted: the tools folder and the
+// program files of the table that lie in it, with the extra names given.
+std::vector<std::string> InstalledEntries(std::vector<std::string> extra = {}) {
+    const std::string folder = "C:\\Zentrovia\\Kolvara\\";
+    extra.push_back("Tools");
+    for (const std::string& file : kProgramFiles)
+        if (file.rfind(folder, 0) == 0 && file.find('\\', folder.size()) == std::string::npos)
+            extra.push_back(file.substr(folder.size()));
+    std::sort(extra.begin(), extra.end());
+    return extra;
+}
 
 // ---- Running programs ----------------------------------------------------------------
 
@@ -699,8 +715,8 @@ TEST_P(MovedProductFolder, IsUpdatedThroughItsLinkOnlyWithoutElevation) {
     std::string moved = FreshFolder("moved") + "\\Kolvara";
     ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(moved).c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(moved + "\\Tools").c_str(), nullptr));
-    std::array<std::string, 4> files;
-    for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> files(kProgramFiles.size());
+    for (int i = 0; i < kFiles; ++i) {
         files[i] = moved + kProgramFiles[i].substr(std::string("C:\\Zentrovia\\Kolvara").size());
         WriteFileBytes(files[i], OldBytes(i));
     }
@@ -711,14 +727,14 @@ TEST_P(MovedProductFolder, IsUpdatedThroughItsLinkOnlyWithoutElevation) {
     if (c.writtenThrough) {
         EXPECT_EQ(outcome.exitCode, 0u);
         EXPECT_EQ(outcome.prompt, L"");
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(files[i]), g_payloads[i]) << files[i];
-        EXPECT_EQ(ListFolder(moved), (std::vector<std::string>{"Tools", "kolvara.exe", "refresher.exe", "unsetup.exe"}))
+        for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(files[i]), g_payloads[i]) << files[i];
+        EXPECT_EQ(ListFolder(moved), InstalledEntries())
             << "no temporary file is left";
         EXPECT_EQ(Pages(1), kHomePageOnce);
     } else {
         EXPECT_EQ(outcome.exitCode, 1u);
         EXPECT_EQ(outcome.prompt, kProductThroughLink);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(files[i]), OldBytes(i)) << files[i] << " was written";
+        for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(files[i]), OldBytes(i)) << files[i] << " was written";
     }
 }
 
@@ -737,15 +753,13 @@ TEST_F(EndToEnd, TheRemovalReachesNamesEndingInADotOrASpaceAndPathsOverTheOldLim
     ASSERT_GT(deep.size() - root.size() + std::string("C:\\Zentrovia\\Kolvara").size(), 260u);
     RunUnix("touch '" + root + "/punto.' '" + root + "/espacio ' && mkdir -p '" + root + "/carpeta./dentro ' '" +
             deep + "' && touch '" + root + "/carpeta./dentro /nota.' '" + deep + "/archivo.txt'");
-    ASSERT_EQ(ProductFolderEntries(), (std::vector<std::string>{"Tools", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-                                                                "carpeta.", "espacio ", "kolvara.exe", "punto.",
-                                                                "refresher.exe", "unsetup.exe"}))
+    ASSERT_EQ(ProductFolderEntries(),
+              InstalledEntries({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "carpeta.", "espacio ", "punto."}))
         << "the old tree was not made";
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_EQ(outcome.prompt, L"");
-    EXPECT_EQ(ProductFolderEntries(), (std::vector<std::string>{"Tools", "kolvara.exe", "refresher.exe", "unsetup.exe"}))
-        << "the old tree was not removed whole";
+    EXPECT_EQ(ProductFolderEntries(), InstalledEntries()) << "the old tree was not removed whole";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
     EXPECT_TRUE(ProgramFilesAreThePayloads());
 }
@@ -769,7 +783,7 @@ TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
     // The system's word for a file in use, not the "access denied" of the one-step replace.
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) +
                                           L"\": Sharing violation."));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "a new file is left";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), toolsBefore) << "a new file is left";
     StopStandIns();
@@ -790,7 +804,7 @@ TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) 
     MakeEarlierInstall();
     std::vector<std::string> before = ProductFolderEntries();
     const std::string dead = ".fffffff0-0";  // no process has that id
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         if (i < 2) {
             ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(), Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
             WriteFileBytes(kProgramFiles[i], g_payloads[i]);
@@ -830,7 +844,7 @@ TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Stream write error."));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
 }
 
@@ -922,7 +936,7 @@ TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdat
         ASSERT_TRUE(caught) << "the run ended before it could be killed in its write";
     }
     EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara").size(), 1u) << "the killed run leaves its temporary file";
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
 
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(outcome.prompt);
@@ -1236,9 +1250,9 @@ int main(int argc, char** argv) {
     g_plantedDll = WindowsPath(argv[5]);
     g_dllLoader = WindowsPath(argv[6]);
     g_deploymentService = WindowsPath(argv[7]);
-    const char* names[] = {"kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
-    for (int i = 0; i < 4; ++i)
-        g_payloads[i] = ReadFileBytes(kolvara::WideToUtf8(WindowsPath(std::string(argv[8]) + "/" + names[i])));
+    for (const std::string& target : kProgramFiles)
+        g_payloads.push_back(ReadFileBytes(
+            kolvara::WideToUtf8(WindowsPath(std::string(argv[8]) + "/" + target.substr(target.rfind('\\') + 1)))));
     ::SetEnvironmentVariableW(L"KOLVARA_SAMPLE_LOG", g_programsLog.c_str());
     // One apartment for the whole run: the shortcuts are read through the shell-link object.
     kolvara::ComApartment com(::CoInitialize(nullptr));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/install_layout.h"
+
 namespace kolvara::testing::expected {
 
 using Calls = std::vector<std::string>;
@@ -34,10 +36,14 @@ inline const Calls kRemovePresentFolder = {"ProcessPendingMessages", "FolderExis
 inline const Calls kRemoveSettings = {"ProcessPendingMessages", "DeleteUserSettings", "WaitWithMessages(1000)"};
 inline const Calls kCreateFolders = {"CreateFolder(C:\\Zentrovia)", "CreateFolder(C:\\Zentrovia\\Kolvara)",
                               "CreateFolder(C:\\Zentrovia\\Kolvara\\Tools)"};
-// The four program files, written as one change.
-inline const Calls kAllWrite = {
-    "ExtractPayloads(kolvara C:\\Zentrovia\\Kolvara\\kolvara.exe, refresher C:\\Zentrovia\\Kolvara\\refresher.exe, "
-    "unsetup C:\\Zentrovia\\Kolvara\\unsetup.exe, hushbox C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe)"};
+// The program files of the layout's table, written as one change.
+inline const Calls kAllWrite = [] {
+    std::string line = "ExtractPayloads(";
+    for (const PayloadEntry& row : InstallLayout::Payloads)
+        line += std::string(row.resourceName) + " " + std::string(row.targetFile) +
+                (&row == &InstallLayout::Payloads.back() ? ")" : ", ");
+    return Calls{line};
+}();
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                           "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};

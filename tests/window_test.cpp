@@ -229,9 +229,8 @@ void ResetMachine() {
 }
 
 bool ProgramFilesWritten() {
-    for (const wchar_t* file : {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
-                                L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"})
-        if (::GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES) return false;
+    for (const PayloadEntry& row : InstallLayout::Payloads)
+        if (!Exists(std::string(row.targetFile))) return false;
     return true;
 }
 

@@ -17,8 +17,12 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 BENCH = os.path.join(BUILD, "bench")
-NAMES = ["kolvara", "refresher", "unsetup", "hushbox"]
-REAL_SIZES = [5733907, 2117632, 4108819, 3985408]
+# The program files' table (resource name, file name), and the maker's files' sizes.
+NAMES = [line.split()[1].removesuffix(".exe") for line in
+         subprocess.run([os.path.join(ROOT, "tools", "program-files.sh")], check=True, capture_output=True,
+                        text=True).stdout.splitlines()]
+MAKER_SIZES = {"kolvara": 5733907, "refresher": 2117632, "unsetup": 4108819, "hushbox": 3985408}
+REAL_SIZES = [MAKER_SIZES.get(name, 4 << 20) for name in NAMES]
 RUNS = int(os.environ.get("BENCH_RUNS", "21"))
 
 

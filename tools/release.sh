@@ -8,21 +8,22 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${BUILD:-$root/build}
-names=(kolvara refresher unsetup hushbox)
+# The program files' names, from the one table of them.
+mapfile -t names < <("$here/program-files.sh" | cut -d' ' -f2)
 
 fail() { echo "make installer: $*" >&2; exit 1; }
 rm -rf "$build/release"
 mkdir -p "$build/release"
-[ -n "${PAYLOAD_DIR:-}" ] || fail "PAYLOAD_DIR must name the folder with ${names[*]/%/.exe}"
+[ -n "${PAYLOAD_DIR:-}" ] || fail "PAYLOAD_DIR must name the folder with ${names[*]}"
 [ -d "$PAYLOAD_DIR" ] || fail "the payload folder '$PAYLOAD_DIR' does not exist"
 payloads=$(cd "$PAYLOAD_DIR" && pwd)
 for name in "${names[@]}"; do
-  [ -f "$payloads/$name.exe" ] && [ -r "$payloads/$name.exe" ] \
-    || fail "the program file '$payloads/$name.exe' is missing or cannot be read"
+  [ -f "$payloads/$name" ] && [ -r "$payloads/$name" ] \
+    || fail "the program file '$payloads/$name' is missing or cannot be read"
 done
 # An empty or broken file would build a release that stops every install at it.
 files=()
-for name in "${names[@]}"; do files+=("$payloads/$name.exe"); done
+for name in "${names[@]}"; do files+=("$payloads/$name"); done
 wrong=$(/usr/bin/python3 "$here/check_program_file.py" "${files[@]}" 2>&1) || fail "$wrong"
 # A key or password without a certificate would give an unsigned release silently.
 if [ -z "${SIGN_CERT:-}" ] && [ -n "${SIGN_KEY:-}${SIGN_PASS_FILE:-}" ]; then

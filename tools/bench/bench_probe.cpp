@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/install_layout.h"
 #include "system/process_control.h"
 #include "system/waiting.h"
 
@@ -106,11 +107,10 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "stop") == 0) {
         // The product and its tools, as the installers leave them running.
-        const char* names[] = {"kolvara.exe", "refresher.exe", "unsetup.exe", "hushbox.exe"};
-        for (const char* name : names) kolvara::KillProcessesByName(name);
+        for (std::string_view name : kolvara::InstallLayout::StopList) kolvara::KillProcessesByName(name);
         for (int i = 0; i < 100; ++i) {
             bool any = false;
-            for (const char* name : names) any = any || kolvara::IsProcessRunning(name);
+            for (std::string_view name : kolvara::InstallLayout::StopList) any = any || kolvara::IsProcessRunning(name);
             if (!any) break;
             ::Sleep(20);
         }

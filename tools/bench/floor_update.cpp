@@ -16,6 +16,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "engine/install_layout.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const bool flush = !std::strstr(commandLine, "--no-flush");
@@ -29,8 +32,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     for (size_t at = 0;;) {
         auto* record = reinterpret_cast<SYSTEM_PROCESS_INFORMATION*>(list + at);
         std::wstring name(record->ImageName.Buffer ? record->ImageName.Buffer : L"", record->ImageName.Length / 2);
-        for (const wchar_t* wanted : {L"kolvara.exe", L"refresher.exe", L"unsetup.exe", L"hushbox.exe"}) {
-            if (_wcsicmp(name.c_str(), wanted) != 0) continue;
+        for (std::string_view image : kolvara::InstallLayout::StopList) {
+            if (_wcsicmp(name.c_str(), std::wstring(image.begin(), image.end()).c_str()) != 0) continue;
             auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(record->UniqueProcessId));
             if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
                 ::TerminateProcess(process, 0);
@@ -40,14 +43,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         if (!record->NextEntryOffset) break;
         at += record->NextEntryOffset;
     }
-    const char* names[] = {"kolvara", "refresher", "unsetup", "hushbox"};
-    const wchar_t* targets[] = {L"C:\\Zentrovia\\Kolvara\\kolvara.exe", L"C:\\Zentrovia\\Kolvara\\refresher.exe",
-                                L"C:\\Zentrovia\\Kolvara\\unsetup.exe", L"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe"};
-    for (int i = 0; i < 4; ++i) {
-        HRSRC found = ::FindResourceA(nullptr, names[i], "EXE");
+    // The table's rows, as ASCII: the names and the targets are.
+    std::vector<std::wstring> targets;
+    for (const kolvara::PayloadEntry& row : kolvara::InstallLayout::Payloads)
+        targets.emplace_back(row.targetFile.begin(), row.targetFile.end());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        std::string name(kolvara::InstallLayout::Payloads[i].resourceName);
+        HRSRC found = ::FindResourceA(nullptr, name.c_str(), "EXE");
         const void* data = found ? ::LockResource(::LoadResource(nullptr, found)) : nullptr;
         if (!data) return 1;
-        std::wstring temporary = std::wstring(targets[i]) + L".tmp";
+        std::wstring temporary = targets[i] + L".tmp";
         HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 2;
@@ -55,20 +60,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         ::WriteFile(file, data, ::SizeofResource(nullptr, found), &written, nullptr);
         if (flush) ::FlushFileBuffers(file);
         ::CloseHandle(file);
-        if (!backups && !::MoveFileExW(temporary.c_str(), targets[i], MOVEFILE_REPLACE_EXISTING)) return 2;
+        if (!backups && !::MoveFileExW(temporary.c_str(), targets[i].c_str(), MOVEFILE_REPLACE_EXISTING)) return 2;
     }
     if (backups) {
-        for (const wchar_t* target : targets) {
-            std::wstring old = std::wstring(target) + L".old";
-            if (!::MoveFileExW(target, old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 2;
-            if (!::MoveFileExW((std::wstring(target) + L".tmp").c_str(), target, MOVEFILE_WRITE_THROUGH)) return 2;
+        for (const std::wstring& target : targets) {
+            std::wstring old = target + L".old";
+            if (!::MoveFileExW(target.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 2;
+            if (!::MoveFileExW((target + L".tmp").c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 2;
         }
-        for (const wchar_t* target : targets) ::DeleteFileW((std::wstring(target) + L".old").c_str());
+        for (const std::wstring& target : targets) ::DeleteFileW((target + L".old").c_str());
     }
     wchar_t desktop[MAX_PATH] = {};
     ::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-    const wchar_t* links[][3] = {{targets[0], L"C:\\Zentrovia\\Kolvara\\", L"\\Kolvara.lnk"},
-                                 {targets[3], L"C:\\Zentrovia\\Kolvara\\Tools\\", L"\\Hushbox.lnk"}};
+    const std::wstring product(kolvara::InstallLayout::ProductProgram.begin(), kolvara::InstallLayout::ProductProgram.end());
+    const std::wstring tool(kolvara::InstallLayout::ToolProgram.begin(), kolvara::InstallLayout::ToolProgram.end());
+    const wchar_t* links[][3] = {{product.c_str(), L"C:\\Zentrovia\\Kolvara\\", L"\\Kolvara.lnk"},
+                                 {tool.c_str(), L"C:\\Zentrovia\\Kolvara\\Tools\\", L"\\Hushbox.lnk"}};
     for (auto& link : links) {
         IShellLinkW* shellLink = nullptr;
         IPersistFile* persist = nullptr;
@@ -84,7 +91,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         shellLink->Release();
     }
     ::ShellExecuteW(nullptr, nullptr, L"https://www.zentrovia.com/", nullptr, nullptr, SW_SHOWNORMAL);
-    ::ShellExecuteW(nullptr, nullptr, targets[0], L"", L"", SW_SHOWNORMAL);
+    ::ShellExecuteW(nullptr, nullptr, product.c_str(), L"", L"", SW_SHOWNORMAL);
     ::CoUninitialize();
     return 0;
 }
