@@ -2,7 +2,9 @@
 // Fragments of the call sequences that the procedures make, as the recording
 // environment writes them.
 
+#include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,19 @@ inline Calls Join(std::initializer_list<Calls> parts) {
 inline const Calls kStart = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000)"};
 // A procedure lets the lock go on every way out, before its error reaches a prompt.
 inline const Calls kRelease = {"ReleaseInstallLock"};
-inline const Calls kNothingRunning = {
-    "IsProcessRunning(kolvara.exe)", "IsProcessRunning(refresher.exe)",
-    "IsProcessRunning(unsetup.exe)", "IsProcessRunning(hushbox.exe)"};
-inline const Calls kKolvaraAndHushboxRunning = {
-    "IsProcessRunning(kolvara.exe)", "ProcessPendingMessages", "KillProcessesByName(kolvara.exe)",
-    "WaitWithMessages(2000)",
-    "IsProcessRunning(refresher.exe)", "IsProcessRunning(unsetup.exe)",
-    "IsProcessRunning(hushbox.exe)", "ProcessPendingMessages", "KillProcessesByName(hushbox.exe)",
-    "WaitWithMessages(2000)"};
+// The stop phase over the layout's stop list, with those of its names running.
+inline Calls StopPhase(std::initializer_list<std::string_view> running) {
+    Calls calls;
+    for (std::string_view name : InstallLayout::StopList) {
+        calls.push_back("IsProcessRunning(" + std::string(name) + ")");
+        if (std::find(running.begin(), running.end(), name) == running.end()) continue;
+        calls.insert(calls.end(), {"ProcessPendingMessages", "KillProcessesByName(" + std::string(name) + ")",
+                                   "WaitWithMessages(2000)"});
+    }
+    return calls;
+}
+inline const Calls kNothingRunning = StopPhase({});
+inline const Calls kKolvaraAndHushboxRunning = StopPhase({"kolvara.exe", "hushbox.exe"});
 inline const Calls kRemoveAbsentFolder = {"ProcessPendingMessages", "FolderExists(C:\\Zentrovia\\Kolvara)"};
 inline const Calls kRemovePresentFolder = {"ProcessPendingMessages", "FolderExists(C:\\Zentrovia\\Kolvara)",
                                     "DeleteFolderTree(C:\\Zentrovia\\Kolvara)", "WaitWithMessages(2000)"};

@@ -819,7 +819,9 @@ TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
         // The other choice first, so that a check shows; the current user, so that an
         // install runs here.
         ASSERT_TRUE(CheckRadioButton(FindControl(form, c.key == 'T' ? "RadioButton_actual" : "RadioButton_all")));
-        if (c.effect == AccessKeyCase::Installs) ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+        if (c.effect == AccessKeyCase::Installs) {
+            ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+        }
     }
     PressKey(form, c.key, VK_MENU);
     switch (c.effect) {
