@@ -1,0 +1,396 @@
+// The window by keyboard: Tab and the arrows, focus cues, Enter, access keys, and where
+// the keyboard comes back to.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "installer_driver.h"
+#include "system/process_control.h"
+#include "system/text.h"
+#include "system/win_handles.h"
+#include "machine.h"
+#include "test_files.h"
+#include "ui/action_button.h"
+#include "ui/application.h"
+#include "ui/form_description.h"
+#include "ui/main_window.h"
+#include "ui/pictures.h"
+
+#include "window_support.h"
+
+namespace kolvara::testing {
+namespace {
+
+struct TabCase {
+    const char* name;
+    bool installed;                  // which button page shows
+    std::vector<const char*> cycle;  // after the checked scope, which has the focus first
+};
+
+class WindowTab : public Window, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(WindowTab, TabAndShiftTabGoRoundTheControlsInReadingOrder) {
+    const TabCase& c = GetParam();
+    HWND form = Open(c.installed);
+    ASSERT_NE(form, nullptr);
+    std::vector<const char*> round = c.cycle;
+    round.push_back("RadioButton_all");
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    for (const char* name : round) {
+        PressKey(form, VK_TAB);
+        EXPECT_EQ(NameOf(form, Focused(form, name)), name) << "Tab";
+    }
+    for (auto name = round.rbegin() + 1; name != round.rend(); ++name) {
+        PressKey(form, VK_TAB, VK_SHIFT);
+        EXPECT_EQ(NameOf(form, Focused(form, *name)), *name) << "Shift+Tab";
+    }
+    PressKey(form, VK_TAB, VK_SHIFT);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "Shift+Tab";
+    // The arrows stay in the radio group and check as they go; Tab goes on from there.
+    PressKey(form, VK_DOWN);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Down";
+    EXPECT_EQ(::SendMessageW(FindControl(form, "RadioButton_actual"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, c.cycle.front())), c.cycle.front()) << "Tab after Down";
+    CloseAndExpectZero(form);
+    EXPECT_FALSE(ProgramFilesWritten());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WindowTab,
+    ::testing::Values(TabCase{"InstallPage", false, {"BCButton1", "Label8", "Label7", "Image2"}},
+                      TabCase{"UpdatePage", true, {"BCButton2", "BCButton3", "Label8", "Label7", "Image2"}}),
+    [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Window, SpaceOnInstalarWithUsuarioActualChosenInstallsForTheCurrentUser) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_DOWN);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual");
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    PressKey(form, VK_SPACE);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"") << "the current user's autostart";
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)") << "not the machine's";
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+}
+
+// The procedure's waits serve the keyboard: Tab passes over the grey buttons, and a
+// link opens its page.
+TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
+    HWND form = Open(true);  // a new install removes the old tree: waits of 2 s and 1 s
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    PressKey(form, VK_DOWN);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual");
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton3")), "BCButton3");
+    PressKey(form, VK_RETURN);
+    HWND bar = FindControl(form, "ProgressBar1");
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the new install did not start";
+    EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
+    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1") << "the focus leaves the button that went grey";
+    // The old tree gone, the two-second wait that follows its removal has begun.
+    WaitUntil([] { return !Exists("C:\\Zentrovia\\Kolvara"); }, 5000);
+    ASSERT_FALSE(Exists("C:\\Zentrovia\\Kolvara"));
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "Tab during the wait";
+    PressKey(form, VK_TAB);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label7")), "Label7") << "Tab during the wait";
+    PressKey(form, VK_RETURN);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Shift+Tab during the wait";
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/kolvara/\nhttps://www.zentrovia.com/\n");
+}
+
+// Dark pixels along a row or a column of the window.
+int DarkPixels(const Shot& shot, POINT from, POINT to) {
+    int dark = 0;
+    for (int x = from.x, y = from.y; x <= to.x && y <= to.y; x += from.y == to.y, y += from.x == to.x) {
+        COLORREF c = shot.At(x, y);
+        dark += std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 0x80;
+    }
+    return dark;
+}
+
+// The system's setting "underline keyboard shortcuts and show focus" (keyboard cues),
+// for one test; off is Windows' default.
+class WindowCues : public Window, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowCues, TheFocusShowsOnceTheKeyboardIsUsedOrAlwaysWhenTheSystemSaysSo) {
+    const bool alwaysOn = GetParam();
+    KeyboardCues cues(alwaysOn);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::SetCursorPos(0, 0);
+    RECT button = InForm(form, FindControl(form, "BCButton1"));
+    RECT link = InForm(form, FindControl(form, "Label8"));
+    // The cue's lines: the button's along its top, inside the light line; the link's around its text.
+    const int inset = kButtonFocusInset;
+    POINT buttonFrom{button.left + kButtonCornerRadius, button.top + inset},
+        buttonTo{button.right - kButtonCornerRadius - 1, button.top + inset};
+    POINT linkFrom{link.left, link.top}, linkTo{link.right - 1, link.top};
+    const int buttonDots = (buttonTo.x - buttonFrom.x + 1) / 2, linkDots = (link.right - link.left) / 2;
+    Shot before = Capture(form);
+    ASSERT_EQ(DarkPixels(before, buttonFrom, buttonTo), 0);
+    ASSERT_EQ(DarkPixels(before, linkFrom, linkTo), 0);
+
+    // Focused by the mouse: a cue only where the system always shows them.
+    Click(FindControl(form, "Label8"));
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "a click gives a link the focus";
+    EXPECT_NEAR(DarkPixels(Capture(form), linkFrom, linkTo), alwaysOn ? linkDots : 0, 1) << "after a click";
+
+    // The first key turns the cues on.
+    PressKey(form, VK_TAB, VK_SHIFT);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    Shot keyed = Capture(form);
+    if (!alwaysOn) keyed.Save(L"window-focus");
+    EXPECT_NEAR(DarkPixels(keyed, buttonFrom, buttonTo), buttonDots, 1) << "a dotted line along the button's top";
+    EXPECT_EQ(DarkPixels(keyed, linkFrom, linkTo), 0) << "the link's cue left with the focus";
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    keyed = Capture(form);
+    EXPECT_EQ(DarkPixels(keyed, buttonFrom, buttonTo), 0) << "the button's cue left with the focus";
+    EXPECT_NEAR(DarkPixels(keyed, linkFrom, linkTo), linkDots, 1) << "a dotted line above the link";
+
+    CloseAndExpectZero(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
+                         });
+
+// Enter on a choice presses the shown page's first action button, as a dialog's default
+// button: "Instalar" on a machine without the product, "Actualizar" where it is (its
+// update stops at the missing tools folder with its prompt, which a new install would not).
+struct EnterCase {
+    const char* name;
+    bool productInstalled;
+    const char* choice;
+};
+
+class EnterOnAChoice : public Window, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterOnAChoice, PressesThePagesFirstActionButton) {
+    const EnterCase& c = GetParam();
+    HWND form = Open(c.productInstalled);
+    ASSERT_NE(form, nullptr);
+    HWND choice = FindControl(form, c.choice);
+    ASSERT_TRUE(CheckRadioButton(choice));
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, c.choice)), c.choice);
+    PressKey(form, VK_RETURN);
+    if (c.productInstalled) {
+        HWND prompt = installer_->WaitForWindow(L"#32770");
+        ASSERT_NE(prompt, nullptr) << "Actualizar was not pressed";
+        EXPECT_EQ(PromptText(prompt),
+                  ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found."));
+        PressButton(prompt, IDOK);
+        EXPECT_TRUE(WaitUntilBack(prompt, form));
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "Instalar was not pressed";
+    }
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EnterOnAChoice,
+    ::testing::Values(EnterCase{"InstallPageAllUsers", false, "RadioButton_all"},
+                      EnterCase{"InstallPageCurrentUser", false, "RadioButton_actual"},
+                      EnterCase{"UpdatePageAllUsers", true, "RadioButton_all"},
+                      EnterCase{"UpdatePageCurrentUser", true, "RadioButton_actual"}),
+    [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+
+// Alt and a letter, on each page: a choice is checked and takes the keyboard, a button is
+// pressed; a hidden or grey control's key does nothing.
+struct AccessKeyCase {
+    const char* name;
+    bool productInstalled;
+    WORD key;
+    const char* control;  // what takes the key; nullptr: nothing does
+    enum { Checks, Installs, Updates, Nothing } effect;
+};
+
+class AccessKey : public Window, public ::testing::WithParamInterface<AccessKeyCase> {};
+
+TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
+    const AccessKeyCase& c = GetParam();
+    HWND form = Open(c.productInstalled);
+    ASSERT_NE(form, nullptr);
+    if (c.effect == AccessKeyCase::Installs || c.effect == AccessKeyCase::Checks) {
+        // The other choice first, so that a check shows; the current user, so that an
+        // install runs here.
+        ASSERT_TRUE(CheckRadioButton(FindControl(form, c.key == 'T' ? "RadioButton_actual" : "RadioButton_all")));
+        if (c.effect == AccessKeyCase::Installs) {
+            ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+        }
+    }
+    PressKey(form, c.key, VK_MENU);
+    switch (c.effect) {
+        case AccessKeyCase::Checks:
+            EXPECT_TRUE(WaitUntil([&] {
+                return ::SendMessageW(FindControl(form, c.control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            })) << c.control << " is not checked";
+            EXPECT_EQ(NameOf(form, Focused(form, c.control)), c.control);
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+        case AccessKeyCase::Installs:
+            EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << c.control << " was not pressed";
+            break;
+        case AccessKeyCase::Updates: {
+            HWND prompt = installer_->WaitForWindow(L"#32770");
+            ASSERT_NE(prompt, nullptr) << c.control << " was not pressed";
+            PressButton(prompt, IDOK);
+            EXPECT_TRUE(WaitUntilBack(prompt, form));
+            // Grey now: its key does nothing more. Once the link clicked after it has
+            // opened its page, the key has been handled too.
+            PressKey(form, c.key, VK_MENU);
+            Click(FindControl(form, "Label8"));
+            EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "the grey button's key pressed it";
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+        }
+        case AccessKeyCase::Nothing:
+            Click(FindControl(form, "Label8"));
+            EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+            EXPECT_TRUE(ShowsIdle(form)) << "a hidden button's key pressed it";
+            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a hidden button's key pressed it";
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            break;
+    }
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, AccessKey,
+    ::testing::Values(AccessKeyCase{"AltTChecksAllUsers", false, 'T', "RadioButton_all", AccessKeyCase::Checks},
+                      AccessKeyCase{"AltUChecksTheCurrentUser", false, 'U', "RadioButton_actual", AccessKeyCase::Checks},
+                      AccessKeyCase{"AltIInstalls", false, 'I', "BCButton1", AccessKeyCase::Installs},
+                      AccessKeyCase{"AltAOnTheInstallPageDoesNothing", false, 'A', nullptr, AccessKeyCase::Nothing},
+                      AccessKeyCase{"AltNOnTheInstallPageDoesNothing", false, 'N', nullptr, AccessKeyCase::Nothing},
+                      AccessKeyCase{"AltAUpdatesThenDoesNothingWhileGrey", true, 'A', "BCButton2", AccessKeyCase::Updates},
+                      AccessKeyCase{"AltNInstallsAnew", true, 'N', "BCButton3", AccessKeyCase::Installs},
+                      AccessKeyCase{"AltIOnTheUpdatePageDoesNothing", true, 'I', nullptr, AccessKeyCase::Nothing}),
+    [](const ::testing::TestParamInfo<AccessKeyCase>& info) { return std::string(info.param.name); });
+
+// The access keys' letters are underlined only once Alt is pressed (or where Windows
+// always shows keyboard cues): the look before is the look without access keys.
+TEST_F(Window, AccessKeysAreUnderlinedOnlyOnceAltIsPressed) {
+    KeyboardCues cues(false);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    auto dark = [&](const Shot& shot, const char* name) {
+        RECT r = InForm(form, FindControl(form, name));
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                COLORREF c = shot.At(x, y);
+                count += std::max({GetRValue(c), GetGValue(c), GetBValue(c)}) < 0x60;
+            }
+        return count;
+    };
+    Shot before = Capture(form);
+    for (const char* name : {"RadioButton_all", "RadioButton_actual"})
+        EXPECT_EQ(WindowText(FindControl(form, name)).find(L'&'), std::wstring::npos) << name << " is marked before Alt";
+    PressKey(form, VK_MENU);
+    EXPECT_TRUE(WaitUntilAnswering(form));
+    Shot after = Capture(form);
+    before.Save(L"keys-before");
+    after.Save(L"keys-after");
+    // The system draws a choice's mark from its text; Wine leaves the focused one's
+    // underline undrawn until it is painted anew, so its pixels are not asked.
+    EXPECT_EQ(WindowText(FindControl(form, "RadioButton_all")), L"&Todos los usuarios");
+    EXPECT_EQ(WindowText(FindControl(form, "RadioButton_actual")), L"&Usuario actual");
+    for (const char* name : {"BCButton1", "RadioButton_actual"})
+        EXPECT_GT(dark(after, name), dark(before, name)) << name << ": no underline after Alt";
+    CloseAndExpectZero(form);
+}
+
+// The keyboard comes back where it was: after another program was in front, and after
+// the error prompt (the pressed button is grey by then: the scope takes it).
+TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    ChildProcess other(g_sample, L"");
+    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
+    ASSERT_NE(otherWindow, nullptr);
+    ::SetForegroundWindow(otherWindow);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    ::SetForegroundWindow(form);
+    EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "after another window";
+    other.Kill();
+
+    // "Actualizar" by Enter; without the tools folder the update stops with its prompt.
+    PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    PressKey(form, VK_RETURN);
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "after the prompt";
+    CloseAndExpectZero(form);
+}
+
+// An accessibility client presses "Actualizar" while another program is in front, so
+// the keyboard's place (that button) is remembered as the window was left, and the
+// button is grey when the window comes back after the update's prompt: the scope takes
+// the keyboard instead of a control that cannot.
+TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
+    HWND form = Open(true);  // without the tools folder the update stops with its prompt
+    ASSERT_NE(form, nullptr);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    ChildProcess other(g_sample, L"");
+    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
+    ASSERT_NE(otherWindow, nullptr);
+    ::SetForegroundWindow(otherWindow);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    {
+        ComPtr<IAccessible> update;
+        ReadAccessible(FindControl(form, "BCButton2"), &update);
+        ASSERT_TRUE(update);
+        VARIANT self = Self();
+        ASSERT_EQ(update->accDoDefaultAction(self), S_OK);
+    }
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    other.Kill();
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    ::SetForegroundWindow(form);
+    EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton2")));
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    CloseAndExpectZero(form);
+}
+
+}  // namespace
+}  // namespace kolvara::testing
