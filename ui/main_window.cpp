@@ -278,7 +278,7 @@ void MainWindow::DisableButtons() {
             // The focus goes on to the scope first: a disabled button would keep it, and
             // the keyboard would be left with nothing to start from.
             if (control->window == ::GetFocus()) {
-                focusBeforeDisable_ = control->window;
+                keyboardHome_ = control->window;
                 ::SetFocus(CheckedScopeButton());
             }
             control->hover = control->pressed = control->keyHeld = false;
@@ -300,12 +300,7 @@ void MainWindow::EnableButtons() {
     // Back where the keyboard was, unless the user has moved on meanwhile. While another
     // window is in front (the consent prompt, the copy's message), the window's return
     // brings it back there.
-    HWND before = std::exchange(focusBeforeDisable_, nullptr);
-    if (!before || !::IsWindowVisible(before)) return;
-    if (::GetFocus() == CheckedScopeButton())
-        ::SetFocus(before);
-    else if (::GetActiveWindow() != window_ && focusBeforeDeactivate_ == CheckedScopeButton())
-        focusBeforeDeactivate_ = before;
+    if (TakesTheKeyboard(keyboardHome_) && ::GetFocus() == CheckedScopeButton()) ::SetFocus(keyboardHome_);
 }
 
 void MainWindow::SetBusy(bool on) {
@@ -323,12 +318,10 @@ void MainWindow::SetBusy(bool on) {
         ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
         ::ShowWindow(bar, SW_SHOW);
         if (focus && ::IsChild(window_, focus)) ::SetFocus(bar);
-        else if (focusBeforeDeactivate_ && ::IsChild(window_, focusBeforeDeactivate_)) focusBeforeDeactivate_ = bar;
     } else {
         ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
         ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
         if (focus == bar) ::SetFocus(CheckedScopeButton());
-        if (focusBeforeDeactivate_ == bar) focusBeforeDeactivate_ = CheckedScopeButton();
         ::ShowWindow(bar, SW_HIDE);
     }
     // Accessibility clients learn that the bar came or went, also where showing a window
@@ -536,14 +529,18 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
     }
     if (self && message == WM_ACTIVATE) {
         // As a dialog: the keyboard comes back to where it was when the window was left
-        // (another program brought forward, a prompt shown), or to the scope when that
-        // control can no longer take it.
+        // (another program brought forward, a prompt shown), or, when that control can
+        // no longer take it, to the bar while a procedure runs and the scope otherwise.
         HWND focus = ::GetFocus();
         if (LOWORD(wParam) == WA_INACTIVE) {
-            if (focus && ::IsChild(window, focus)) self->focusBeforeDeactivate_ = focus;
+            // Resting in a stand-in place while its own control is grey, it keeps that control.
+            bool standIn = focus == self->CheckedScopeButton() || focus == self->Control("ProgressBar1");
+            bool waiting = self->keyboardHome_ && !self->TakesTheKeyboard(self->keyboardHome_);
+            if (focus && ::IsChild(window, focus) && !(standIn && waiting)) self->keyboardHome_ = focus;
             return 0;
         }
-        HWND back = self->focusBeforeDeactivate_;
+        HWND back = self->keyboardHome_;
+        if (!self->TakesTheKeyboard(back)) back = self->Control("ProgressBar1");
         if (!self->TakesTheKeyboard(back)) back = self->CheckedScopeButton();
         if (back && !HIWORD(wParam)) ::SetFocus(back);
         return 0;

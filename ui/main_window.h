@@ -131,8 +131,9 @@ private:
     std::vector<std::pair<LONG, UniqueFont>> columnFonts_;  // the scope's column where the system's is too large
     Palette palette_ = MakePalette(false);
     bool isMainWindow_ = false;
-    HWND focusBeforeDisable_ = nullptr;     // the button that had the focus when the buttons went grey
-    HWND focusBeforeDeactivate_ = nullptr;  // the control that had the focus when the window was left
+    // Where the keyboard belongs when it can rest there: the button it was on when the
+    // buttons went grey, or the control it was on when the window was left.
+    HWND keyboardHome_ = nullptr;
     bool procedureRunning_ = false;         // a click's procedure (or its copy for all users) is at work
     bool focusCues_ = false;  // the focused control shows it
     bool accessKeyCues_ = false;  // the access keys are underlined
