@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "payload_errors.h"
@@ -167,10 +168,13 @@ public:
     // folder swapped for one. The target itself is opened for writing, shared with
     // nobody, as a direct write would: a running program or another process that holds
     // it is named by the system's word for it, not by a refused replace.
-    void Check(Links links) {
+    // held: the folder chains this change holds already, one for each folder.
+    void Check(Links links, std::vector<std::pair<std::wstring, HeldFolders>>& held) {
         if (links == Links::Refuse) {
-            way_ = HoldFolderChain(target_.substr(0, target_.find_last_of(L'\\')));
-            if (way_.Refused()) RaiseCreateError(targetPath_, ERROR_CANT_ACCESS_FILE);
+            std::wstring folder = target_.substr(0, target_.find_last_of(L'\\'));
+            auto way = std::find_if(held.begin(), held.end(), [&](const auto& chain) { return chain.first == folder; });
+            if (way == held.end()) way = held.insert(held.end(), {folder, HoldFolderChain(folder)});
+            if (way->second.Refused()) RaiseCreateError(targetPath_, ERROR_CANT_ACCESS_FILE);
         }
         for (;;) {
             UniqueFile probe(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -284,7 +288,6 @@ private:
     std::wstring target_;
     FileMoves& moves_;
     Patience patience_;
-    HeldFolders way_;
     std::wstring temporary_;  // the new file beside the target, until it is in place
     std::wstring backup_;     // the old file, from when it is moved aside to the end of the change
     bool placed_ = false;
@@ -327,7 +330,9 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
         if (!payload) throw ResourceNotFoundError("Resource \"" + std::string(target.resourceName) + "\" not found");
         files.emplace_back(*payload, target.targetPath, moves);
     }
-    for (ProgramFile& file : files) file.Check(options.links);
+    // Held until the change is done; files in one folder share its chain.
+    std::vector<std::pair<std::wstring, HeldFolders>> held;
+    for (ProgramFile& file : files) file.Check(options.links, held);
     Change change(files);
     for (ProgramFile& file : files) file.WriteBeside();
     for (ProgramFile& file : files)

@@ -338,14 +338,11 @@ TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     PressKey(form, VK_TAB);
     PressKey(form, VK_TAB);
     ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
-    ChildProcess other(g_sample, L"");
-    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
-    ASSERT_NE(otherWindow, nullptr);
-    ::SetForegroundWindow(otherWindow);
-    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    auto other = std::make_unique<ProgramInFront>();
+    ASSERT_TRUE(*other) << "no other program came to the front";
     ::SetForegroundWindow(form);
     EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "after another window";
-    other.Kill();
+    other.reset();
 
     // "Actualizar" by Enter; without the tools folder the update stops with its prompt.
     PressKey(form, VK_TAB, VK_SHIFT);
@@ -369,11 +366,8 @@ TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
     ASSERT_NE(form, nullptr);
     PressKey(form, VK_TAB);
     ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
-    ChildProcess other(g_sample, L"");
-    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
-    ASSERT_NE(otherWindow, nullptr);
-    ::SetForegroundWindow(otherWindow);
-    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    auto other = std::make_unique<ProgramInFront>();
+    ASSERT_TRUE(*other) << "no other program came to the front";
     {
         ComPtr<IAccessible> update;
         ReadAccessible(FindControl(form, "BCButton2"), &update);
@@ -383,7 +377,7 @@ TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
     }
     HWND prompt = installer_->WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr);
-    other.Kill();
+    other.reset();
     PressButton(prompt, IDOK);
     EXPECT_TRUE(WaitUntilBack(prompt, form));
     ::SetForegroundWindow(form);

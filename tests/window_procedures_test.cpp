@@ -236,14 +236,11 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     }
     // The window is left for another program before the answer, as it is for the consent
     // prompt: the buttons come back while it is not in front.
-    ChildProcess other(g_sample, L"");
-    HWND otherWindow = other.WaitForWindow(L"KolvaraSample");
-    ASSERT_NE(otherWindow, nullptr);
-    ::SetForegroundWindow(otherWindow);
-    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == otherWindow; }));
+    auto other = std::make_unique<ProgramInFront>();
+    ASSERT_TRUE(*other) << "no other program came to the front";
     PressButton(refusal, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(refusal) && ShowsIdle(form); })) << "the window did not come back";
-    other.Kill();
+    other.reset();
     ::SetForegroundWindow(form);
     EXPECT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1") << "the keyboard is not back on the button";
     // A message of its own would already be up once the window has handled this.

@@ -265,6 +265,22 @@ protected:
     std::unique_ptr<ChildProcess> installer_;
 };
 
+// Another program brought to the front, as a person switches to it; ended with its owner.
+class ProgramInFront {
+public:
+    ProgramInFront() : program_(g_sample, L"") {
+        HWND window = program_.WaitForWindow(L"KolvaraSample");
+        if (window) ::SetForegroundWindow(window);
+        in_front_ = window && WaitUntil([&] { return ::GetForegroundWindow() == window; });
+    }
+    // Whether it came to the front.
+    explicit operator bool() const { return in_front_; }
+
+private:
+    ChildProcess program_;
+    bool in_front_ = false;
+};
+
 // ---- Keyboard -----------------------------------------------------------------------
 
 inline HWND Focused(HWND form, const char* name) {
