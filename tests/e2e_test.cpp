@@ -285,8 +285,15 @@ TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
 
 TEST_F(EndToEnd, AllUsersInAnElevatedProcessInstallsInPlace) {
     SetRunValue(HKEY_CURRENT_USER, kQuotedProduct);
-    Outcome outcome = Run(L"-all");
-    EXPECT_EQ(outcome.exitCode, 0u);
+    // In place: no copy of the installer is started meanwhile.
+    ChildProcess installer(g_installer, L"-all");
+    bool copyStarted = false;
+    WaitUntil([&] {
+        copyStarted = copyStarted || WaitForChildNamed(installer.id(), L"KolvaraSetup.exe", 0) != 0;
+        return installer.Ended();
+    }, 60000);
+    EXPECT_FALSE(copyStarted) << "an elevated process started a copy for elevation";
+    EXPECT_EQ(installer.WaitForExit(0), 0u);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
