@@ -554,7 +554,7 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         !self->accessKeyCues_) {
         // Alt was pressed: from now on the access keys are underlined.
         self->accessKeyCues_ = true;
-        self->ShowAccessKeys();
+        self->app_.Guard([&] { self->ShowAccessKeys(); });
     }
     if (self && message == kAccessKeyMessage) {
         LRESULT taken = FALSE;
