@@ -44,16 +44,16 @@ cases=(
   "PAYLOAD_DIR=$work/partial|$work/partial/$last"
   "PAYLOAD_DIR=$work/empty|the program file '$work/empty/$first' is empty"
   "PAYLOAD_DIR=$work/text|the program file '$work/text/$last' is not a Windows program"
-  "PAYLOAD_DIR=$work/cut-224|the program file '$work/cut-224/$first' is cut short"
-  "PAYLOAD_DIR=$work/cut-376|the program file '$work/cut-376/$first' is"
+  "PAYLOAD_DIR=$work/cut-224|make installer: the program file '$work/cut-224/$first' is cut short: its headers or section table end past the end of the file"
+  "PAYLOAD_DIR=$work/cut-376|make installer: the program file '$work/cut-376/$first' is cut short: its headers or section table end past the end of the file"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/absent.pem SIGN_KEY=$work/key.pem|$work/absent.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/absent-key.pem|$work/absent-key.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/absent-pass|$work/absent-pass"
   "PAYLOAD_DIR=$payloads SIGN_KEY=$work/key.pem|SIGN_CERT"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/wrong-pass|sign: the password in SIGN_PASS_FILE does not open the key '$work/key.pem'"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/BUNDLE.P12 SIGN_PASS_FILE=$work/wrong-pass|sign: the password in SIGN_PASS_FILE does not open '$work/BUNDLE.P12'"
-  "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem|sign: the key '$work/key.pem' is encrypted: set SIGN_PASS_FILE"
-  "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/pass SIGN_TIMESTAMP_URL=http://127.0.0.1:9/|sign: the time-stamp server 'http://127.0.0.1:9/' could not be reached"
+  "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem|sign: the key '$work/key.pem' is encrypted: set SIGN_PASS_FILE to a file holding its password"
+  "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/pass SIGN_TIMESTAMP_URL=http://127.0.0.1:9/|sign: the time-stamp server 'http://127.0.0.1:9/' could not be reached or refused; nothing was signed"
 )
 for case in "${cases[@]}"; do
   settings=${case%%|*} named=${case#*|}
@@ -69,7 +69,8 @@ done
 earlier
 message=$(env -u SIGN_PASS_FILE BUILD="$work/build" PAYLOAD_DIR="$payloads" SIGN_CERT="$work/cert.pem" \
   SIGN_KEY="$work/key.pem" timeout 60 script -qec "'$root/tools/release.sh'" /dev/null 2>&1 </dev/null)
-check "with a terminal, the key without a pass file fails at once" grep -qF "is encrypted: set SIGN_PASS_FILE" <<<"$message"
+check "with a terminal, the key without a pass file fails at once" \
+  grep -qF "sign: the key '$work/key.pem' is encrypted: set SIGN_PASS_FILE to a file holding its password" <<<"$message"
 check "with a terminal, build/release is left empty" empty
 
 # A signed release, from folders with spaces in their names, through make.
