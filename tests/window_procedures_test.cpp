@@ -263,5 +263,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TheCopyCannotStart", ChildProcess::Rights::AsCaller, true}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// Enter on the choice starts the install for all users, whose copy cannot start (the
+// installer's file has moved). The keyboard comes back to the choice it started from,
+// not to a control it rested on earlier.
+TEST_F(Window, AfterARefusedCopyTheKeyboardIsBackOnTheChoiceThatStartedIt) {
+    std::wstring program = Utf8ToWide(FreshFolder("refused-enter")) + L"\\KolvaraSetup.exe";
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
+    HWND form = Open(false, ChildProcess::Rights::AsCaller, program);
+    ASSERT_NE(form, nullptr);
+    // Earlier, the keyboard was on a link when the window was left.
+    PressKey(form, VK_TAB);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    {
+        ProgramInFront other;
+        ASSERT_TRUE(other) << "no other program came to the front";
+    }
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    PressKey(form, VK_RETURN);
+    HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
+    ASSERT_NE(refusal, nullptr) << "Enter started no install for all users";
+    PressButton(refusal, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(refusal) && ShowsIdle(form); })) << "the window did not come back";
+    ::SetForegroundWindow(form);
+    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    CloseAndExpectZero(form);
+}
+
 }  // namespace
 }  // namespace kolvara::testing

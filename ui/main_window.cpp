@@ -273,14 +273,13 @@ HWND MainWindow::Control(ControlName name) const {
 
 void MainWindow::DisableButtons() {
     state_.buttonsDisabled = true;
+    // Where the keyboard is as the procedure starts is where it comes back to.
+    if (HWND focus = ::GetFocus(); focus && ::IsChild(window_, focus)) keyboardHome_ = focus;
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
             // The focus goes on to the scope first: a disabled button would keep it, and
             // the keyboard would be left with nothing to start from.
-            if (control->window == ::GetFocus()) {
-                keyboardHome_ = control->window;
-                ::SetFocus(CheckedScopeButton());
-            }
+            if (control->window == ::GetFocus()) ::SetFocus(CheckedScopeButton());
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
@@ -427,8 +426,10 @@ bool MainWindow::PressAccessKey(wchar_t key) {
     if (key >= L'a' && key <= L'z') key -= L'a' - L'A';
     for (const auto& control : controls_) {
         if (control->description->accessKey != key) continue;
-        // Only where it is shown and enabled: a grey or hidden control's key does nothing.
-        if (!Usable(control->window)) return FALSE;
+        // Only where it is shown and enabled: a grey or hidden control's key does nothing,
+        // and is not handed on either (the dialog manager's own walk for it would go
+        // round the hidden button page).
+        if (!Usable(control->window)) return TRUE;
         ::SetFocus(control->window);
         if (control->kind() == ControlKind::RadioButton)
             ::SendMessageW(control->window, BM_CLICK, 0, 0);

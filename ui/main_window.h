@@ -83,6 +83,7 @@ private:
     // The access keys' underlines, once Alt was pressed or where Windows always shows them.
     void ShowAccessKeys();
     // Alt and a letter: the control of that access key, where it is shown and enabled.
+    // True when the key is one of the window's, pressed or not.
     bool PressAccessKey(wchar_t key);
     // Enter on a choice of the scope: the shown page's first action button, where enabled.
     void PressDefaultButton();
