@@ -56,14 +56,21 @@ public:
     // Folders.
     virtual bool FolderExists(std::string_view path) = 0;
     virtual bool CreateFolder(std::string_view path) = 0;
-    virtual bool DeleteFolderTree(std::string_view path) = 0;
+    // Everything below path but the rows' files and the folders on the way to them, as
+    // far as it goes.
+    virtual bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) = 0;
 
     // Payloads: the rows' files written as one change, all or none.
     virtual void ExtractPayloads(std::span<const PayloadEntry> payloads) = 0;
+    // What ended runs left beside the rows' files: their new files removed, a name
+    // without its file given its kept old one back, kept old files removed.
+    virtual void RecoverEndedRuns(std::span<const PayloadEntry> payloads) = 0;
 
     // Shell and registry.
-    // The per-user settings key and the per-user autostart value, where they can go.
+    // The per-user settings key, where it can go.
     virtual void DeleteUserSettings() = 0;
+    // The per-user autostart value, where it can go; never the machine's.
+    virtual void DeleteUserAutostart() = 0;
     virtual void CreateDesktopShortcut(const ShortcutEntry& shortcut) = 0;
     virtual void RegisterAutostart(InstallScope scope) = 0;
     virtual bool OpenWebPage(std::string_view address) = 0;

@@ -30,8 +30,20 @@ private:
     InstallEnvironment& env_;
 };
 
+// Before anything is written: what a killed run left costs this one no room, and a
+// name it left without its file gets it back.
+void RecoverEndedRuns(InstallEnvironment& env) { env.RecoverEndedRuns(InstallLayout::Payloads); }
+
 // All of them or none: never a product of two versions.
 void WriteProgramFiles(InstallEnvironment& env) { env.ExtractPayloads(InstallLayout::Payloads); }
+
+// The autostart value of the scope is written before the per-user one of an earlier
+// install goes, so that no moment finds the product without one. Scope CurrentUser
+// writes over that value in one step instead of deleting it first.
+void RegisterAutostart(InstallEnvironment& env, InstallScope scope) {
+    env.RegisterAutostart(scope);
+    if (scope == InstallScope::AllUsers) env.DeleteUserAutostart();
+}
 
 void CreateShortcuts(InstallEnvironment& env) {
     for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts)
@@ -40,9 +52,9 @@ void CreateShortcuts(InstallEnvironment& env) {
 
 }  // namespace
 
-void RemoveInstallFolder(InstallEnvironment& env) {
-    if (!env.FolderExists(InstallLayout::ProductFolder)) return;
-    env.DeleteFolderTree(InstallLayout::ProductFolder);  // whatever is left is written over
+void RemoveInstallFolder(InstallEnvironment& env, bool existed) {
+    if (!existed) return;
+    env.DeleteFolderTree(InstallLayout::ProductFolder, InstallLayout::Payloads);  // what stays is no harm
     env.WaitWithMessages(InstallLayout::WaitAfterFolderRemoval);
 }
 
@@ -73,17 +85,19 @@ void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     env.SetBusy(true);
     InstallLock lock(env);
     StopRunningPrograms(env);
+    RecoverEndedRuns(env);
     env.ProcessPendingMessages();
-    RemoveInstallFolder(env);
-    env.ProcessPendingMessages();
-    RemoveUserSettings(env);
+    bool existed = env.FolderExists(InstallLayout::ProductFolder);
     for (std::string_view folder : InstallLayout::Folders)
         env.CreateFolder(folder);  // an existing folder is no error
     WriteProgramFiles(env);
+    RemoveInstallFolder(env, existed);
+    env.ProcessPendingMessages();
+    RemoveUserSettings(env);
     env.SetBusy(false);
     CreateShortcuts(env);
     // Read now, not at the start: the user may change the scope while a wait serves the window.
-    env.RegisterAutostart(env.SelectedScope());
+    RegisterAutostart(env, env.SelectedScope());
     if (end == InstallEnd::OpenPageAndProduct) OpenPageAndProduct(env);
     env.CloseMainWindow();
 }
@@ -93,6 +107,7 @@ void UpdateProduct(InstallEnvironment& env) {
     env.SetBusy(true);
     InstallLock lock(env);
     StopRunningPrograms(env);
+    RecoverEndedRuns(env);
     WriteProgramFiles(env);
     env.SetBusy(false);
     CreateShortcuts(env);

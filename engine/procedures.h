@@ -30,17 +30,21 @@ bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem);
 // and the system's on a line of their own (lineBreak between) when there are any.
 std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak = "\r\n");
 
-// The fresh install for the scope selected on the window. Errors pass to the caller.
+// The fresh install for the scope selected on the window, as one change: the new
+// program files go in as an update puts them, and only then does the rest of the old
+// tree go, so that a failure before leaves the product that was there. Errors pass to
+// the caller.
 void InstallProduct(InstallEnvironment& env, InstallEnd end = InstallEnd::OpenPageAndProduct);
 
 // The last steps of every procedure before the window closes: the maker's home page,
 // then the product, where StartsPageAndProduct.
 void OpenPageAndProduct(InstallEnvironment& env);
 
-// Deletes the product folder with everything below it when it exists, then waits.
-void RemoveInstallFolder(InstallEnvironment& env);
+// Once the new program files are in place: deletes everything else the product folder
+// held before, where it existed, then waits.
+void RemoveInstallFolder(InstallEnvironment& env, bool existed);
 
-// Clears the per-user traces of an earlier install, then waits, in every case.
+// Clears the per-user settings of an earlier install, then waits, in every case.
 void RemoveUserSettings(InstallEnvironment& env);
 
 // Replaces the program files of an existing installation in place.

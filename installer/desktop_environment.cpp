@@ -38,8 +38,18 @@ bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvar
 void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::KillProcessesByName(name); }
 bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
 bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path, links_); }
-bool DesktopEnvironment::DeleteFolderTree(std::string_view path) { return kolvara::DeleteFolderTree(path); }
+bool DesktopEnvironment::DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) {
+    std::vector<std::string_view> files;
+    for (const PayloadEntry& payload : keep) files.push_back(payload.targetFile);
+    return kolvara::DeleteFolderTree(path, files);
+}
 namespace {
+
+std::vector<PayloadTarget> Targets(std::span<const PayloadEntry> payloads) {
+    std::vector<PayloadTarget> targets;
+    for (const PayloadEntry& payload : payloads) targets.push_back({payload.resourceName, payload.targetFile});
+    return targets;
+}
 
 // A file held for a moment is waited for while the window keeps being served.
 class WindowServingMoves final : public FileMoves {
@@ -54,13 +64,16 @@ private:
 }  // namespace
 
 void DesktopEnvironment::ExtractPayloads(std::span<const PayloadEntry> payloads) {
-    std::vector<PayloadTarget> targets;
-    for (const PayloadEntry& payload : payloads) targets.push_back({payload.resourceName, payload.targetFile});
     WindowServingMoves moves(form_.handle());
-    kolvara::ExtractPayloads(Payloads(), targets, WriteOptions{links_, &moves});
+    kolvara::ExtractPayloads(Payloads(), Targets(payloads), WriteOptions{links_, &moves});
+}
+void DesktopEnvironment::RecoverEndedRuns(std::span<const PayloadEntry> payloads) {
+    kolvara::RecoverEndedRuns(Targets(payloads), links_);
 }
 void DesktopEnvironment::DeleteUserSettings() {
     DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
+}
+void DesktopEnvironment::DeleteUserAutostart() {
     DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey, InstallLayout::AutostartValueName);  // never the machine's
 }
 void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) {

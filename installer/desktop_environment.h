@@ -43,9 +43,11 @@ public:
     void KillProcessesByName(std::string_view imageName) override;
     bool FolderExists(std::string_view path) override;
     bool CreateFolder(std::string_view path) override;
-    bool DeleteFolderTree(std::string_view path) override;
+    bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) override;
     void ExtractPayloads(std::span<const PayloadEntry> payloads) override;
+    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override;
     void DeleteUserSettings() override;
+    void DeleteUserAutostart() override;
     void CreateDesktopShortcut(const ShortcutEntry& shortcut) override;
     void RegisterAutostart(InstallScope scope) override;
     bool OpenWebPage(std::string_view address) override;

@@ -27,6 +27,14 @@ DWORD FileMoves::Move(const std::wstring& from, const std::wstring& to, DWORD fl
     return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : ::GetLastError();
 }
 
+DWORD FileMoves::Link(const std::wstring& existing, const std::wstring& name) {
+    return ::CreateHardLinkW(name.c_str(), existing.c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+DWORD FileMoves::Flush(HANDLE file, const std::wstring&) {
+    return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
+}
+
 namespace {
 
 // Virus scanners open each new program file as soon as it is closed, and backup and
@@ -106,24 +114,40 @@ bool MayStillRun(DWORD process) {
     return ::WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
 }
 
-// What a run killed in the middle (Task Manager, a shutdown, the update program dying)
-// left beside the target: new files it wrote and old ones it kept, of the installer's
-// own naming, from a run that has ended, which no other process holds. Nothing else is
-// touched.
-void RemoveLeftovers(const std::wstring& target) {
+// One target's part of RecoverEndedRuns.
+void RecoverTarget(const std::wstring& target, FileMoves& moves) {
     size_t cut = target.find_last_of(L'\\');
     std::wstring folder = target.substr(0, cut + 1), targetName = target.substr(cut + 1);
+    struct Kept {
+        std::wstring path;
+        FILETIME written;
+    };
+    std::vector<Kept> kept;
     WIN32_FIND_DATAW entry{};
     // One search for both kinds: each costs a folder read.
     UniqueFind search(::FindFirstFileExW((target + L".*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
                                          nullptr, 0));
     for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        for (std::wstring_view end : {kNewEnd, kOldEnd}) {
-            std::optional<DWORD> maker = BesideFileMaker(targetName, entry.cFileName, end);
-            if (maker && !MayStillRun(*maker)) DeleteFileNobodyHolds(folder + entry.cFileName);
-        }
+        if (std::optional<DWORD> maker = BesideFileMaker(targetName, entry.cFileName, kNewEnd);
+            maker && !MayStillRun(*maker))
+            DeleteFileNobodyHolds(folder + entry.cFileName);
+        else if (maker = BesideFileMaker(targetName, entry.cFileName, kOldEnd); maker && !MayStillRun(*maker))
+            kept.push_back({folder + entry.cFileName, entry.ftLastWriteTime});
     }
+    search.reset();
+    if (kept.empty()) return;
+    // A name without its file: a run of an older installer moved the old one aside and
+    // ended before the new one came. The newest kept copy is the file it had last.
+    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        auto newest = std::max_element(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+            return ::CompareFileTime(&a.written, &b.written) < 0;
+        });
+        if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept.erase(newest);
+    }
+    // The name holds a whole file: what was kept beside it is no longer needed. A
+    // second name of the target's own file (a run ended before its replace) goes too.
+    for (const Kept& old : kept) DeleteFileNobodyHolds(old.path, target);
 }
 
 // A new file beside the target, open for reading and writing and shared with nobody.
@@ -189,8 +213,9 @@ public:
     }
 
     // The new file beside the target, written and on disk before any name points at
-    // it: after a power cut the target holds either its old bytes or the new ones.
-    void WriteBeside() {
+    // it, and the old file's second name: after a power cut the target holds either
+    // its old bytes or the new ones, and the old ones can always be had back.
+    void Stage() {
         DWORD createError = ERROR_SUCCESS;
         bool namesTaken = false;
         UniqueFile file = CreateTemporaryFile(target_, temporary_, createError, namesTaken);
@@ -200,42 +225,36 @@ public:
             temporary_.clear();
             RaiseCreateError(namesTaken ? inTheWay : std::string(targetPath_), createError);
         }
-        bool written = WriteAll(file.get(), payload_.Value) && ::FlushFileBuffers(file.get());
+        bool written = WriteAll(file.get(), payload_.Value) && moves_.Flush(file.get(), temporary_) == ERROR_SUCCESS;
         file.reset();  // closed before it is moved or deleted
         if (!written) throw StreamWriteError("Stream write error");
+        if (DWORD code = KeepOld(); code != ERROR_SUCCESS) RaiseCreateError(targetPath_, code);
     }
 
-    // The old file aside under a name of its own, then the new one in its place, each
-    // in one step. The system's code when either fails; the target is then as it was.
+    // The new file onto the target in one step, which replaces the old one: the
+    // target's name never stands empty. The system's code when it fails; the target is
+    // then as it was.
     DWORD PutInPlace() {
-        if (::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            for (unsigned count = 0;; ++count) {
-                backup_ = BesideName(target_, ::GetCurrentProcessId(), count, kOldEnd);
-                DWORD code = MoveWaiting(target_, backup_, MOVEFILE_WRITE_THROUGH);
-                if (code == ERROR_SUCCESS) break;
-                backup_.clear();
-                if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || count + 1 == kNamesToTry)
-                    return code;
-            }
-        }
         DWORD code = MoveWaiting(temporary_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (code != ERROR_SUCCESS) {
-            TakeBack();
-            return code;
-        }
+        if (code != ERROR_SUCCESS) return code;
         temporary_.clear();
         placed_ = true;
         return ERROR_SUCCESS;
     }
 
-    // After a failure of the change: the old file back in its place (or no file, where
-    // there was none), and the new one gone. What still cannot be moved or removed once
-    // the bound is spent stays for the next run: an old file in its backup.
+    // After a failure of the change: the old file back in its place in one step (or no
+    // file, where there was none), and the new one and the second name gone. What still
+    // cannot be moved or removed once the bound is spent stays for the next run, which
+    // finds a whole file under the target's name either way.
     void Undo() {
         Patience again(moves_);
+        // A backup that could not be taken back is the old file's only copy: it stays.
+        bool keepBackup = placed_;
         if (placed_) TakeBack();
         if (!temporary_.empty()) RemoveWaiting(temporary_, again);
         temporary_.clear();
+        if (!backup_.empty() && !keepBackup) RemoveWaiting(backup_, again);
+        if (!keepBackup) backup_.clear();
     }
 
     // Once every file of the change is in place. The backup is this run's own name: it
@@ -243,7 +262,6 @@ public:
     void Finish() {
         if (!backup_.empty() && !::DeleteFileW(backup_.c_str())) DeleteFileNobodyHolds(backup_);
         backup_.clear();
-        RemoveLeftovers(target_);
     }
 
     std::string_view targetPath() const { return targetPath_; }
@@ -263,14 +281,44 @@ private:
         }
     }
 
-    // The old file from its backup onto the target, with a bound of its own.
+    // A second name for the old file under a name of this run's own: a hard link, which
+    // costs no room, or where the volume has none (FAT32, some network shares) a copy,
+    // flushed like the new file. ERROR_SUCCESS, also when there is no old file.
+    DWORD KeepOld() {
+        if (::GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_SUCCESS;
+        bool linksFail = false;
+        for (unsigned count = 0; count < kNamesToTry;) {
+            backup_ = BesideName(target_, ::GetCurrentProcessId(), count, kOldEnd);
+            DWORD code = linksFail ? CopyBeside() : moves_.Link(target_, backup_);
+            if (code == ERROR_SUCCESS) return code;
+            backup_.clear();
+            if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+                ++count;
+            } else if (!patience_.Again(code, target_)) {
+                if (linksFail) return code;
+                linksFail = true;  // no hard links here, or none for this file: a copy will do
+            }
+        }
+        return ERROR_FILE_EXISTS;
+    }
+
+    DWORD CopyBeside() {
+        if (!::CopyFileW(target_.c_str(), backup_.c_str(), TRUE)) return ::GetLastError();
+        UniqueFile copy(::CreateFileW(backup_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        DWORD code = copy ? moves_.Flush(copy.get(), backup_) : ::GetLastError();
+        copy.reset();
+        if (code != ERROR_SUCCESS) ::DeleteFileW(backup_.c_str());
+        return code;
+    }
+
+    // The old file from its second name onto the target, in one step, with a bound of
+    // its own.
     void TakeBack() {
         Patience again(moves_);
         placed_ = false;
         if (backup_.empty()) {
-            // There was no old file: the new one goes, unless it never arrived.
-            if (::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES && temporary_.empty())
-                RemoveWaiting(target_, again);
+            // There was no old file: the new one goes.
+            RemoveWaiting(target_, again);
             return;
         }
         for (;;) {
@@ -289,7 +337,7 @@ private:
     FileMoves& moves_;
     Patience patience_;
     std::wstring temporary_;  // the new file beside the target, until it is in place
-    std::wstring backup_;     // the old file, from when it is moved aside to the end of the change
+    std::wstring backup_;     // the old file's second name, from the staging to the end of the change
     bool placed_ = false;
 };
 
@@ -334,11 +382,24 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
     std::vector<std::pair<std::wstring, HeldFolders>> held;
     for (ProgramFile& file : files) file.Check(options.links, held);
     Change change(files);
-    for (ProgramFile& file : files) file.WriteBeside();
+    for (ProgramFile& file : files) file.Stage();
     for (ProgramFile& file : files)
         if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) RaiseCreateError(file.targetPath(), code);
     change.Done();
     for (ProgramFile& file : files) file.Finish();
+}
+
+void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
+    FileMoves systemMoves;
+    for (const PayloadTarget& target : targets) {
+        std::wstring path = Utf8ToWide(target.targetPath);
+        HeldFolders way;
+        if (links == Links::Refuse) {
+            way = HoldFolderChain(path.substr(0, path.find_last_of(L'\\')));
+            if (way.state != HeldFolders::State::Real) continue;
+        }
+        RecoverTarget(path, moves ? *moves : systemMoves);
+    }
 }
 
 void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,

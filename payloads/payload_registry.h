@@ -53,8 +53,9 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
 // targetAttributes: the target's, INVALID_FILE_ATTRIBUTES when it is not there.
 bool MayPassByItself(DWORD error, DWORD targetAttributes);
 
-// How the writes pause and move files: the system's own calls unless a caller says
-// otherwise (the window keeps being served while it waits; a test plays a failure).
+// How the writes pause, move, link and flush files: the system's own calls unless a
+// caller says otherwise (the window keeps being served while it waits; a test plays a
+// failure or watches the order).
 class FileMoves {
 public:
     virtual ~FileMoves() = default;
@@ -62,6 +63,10 @@ public:
     virtual void Pause(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
     // MoveFileExW of from onto to with those flags: ERROR_SUCCESS or the system's code.
     virtual DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags);
+    // CreateHardLinkW: a second name for an existing file, ERROR_SUCCESS or the system's code.
+    virtual DWORD Link(const std::wstring& existing, const std::wstring& name);
+    // FlushFileBuffers of an open file, whose name is path: ERROR_SUCCESS or the system's code.
+    virtual DWORD Flush(HANDLE file, const std::wstring& path);
 };
 
 struct WriteOptions {
@@ -76,15 +81,27 @@ struct PayloadTarget {
 };
 
 // Writes the payloads to their targets as one change: every target is checked first,
-// then every new file is written and flushed beside its target, and only then are they
-// put in place, in their order, each old file kept beside its target until all are in.
-// After any failure every target is its old self again (or absent, as it was) and no new
-// file is left, unless another process still holds one then. A file that another process
-// holds for a moment is waited for, within a bound for each file. Leftovers of ended runs
-// beside the targets are removed once the new files are in place. Raises
-// ResourceNotFoundError, FileCreateError or StreamWriteError, naming the file that failed.
+// then every new file is written and flushed beside its target, and each old file gets
+// a second name (a hard link, or a flushed copy where the volume has none); only then
+// are the new files put in place, in their order, each replacing its old one in one
+// step, so that a target's name holds a whole file, old or new, at every moment. After
+// any failure every target is its old self again (or absent, as it was) and nothing of
+// the change is left beside it, unless another process still holds a file then. A file
+// that another process holds for a moment is waited for, within a bound for each file.
+// Raises ResourceNotFoundError, FileCreateError or StreamWriteError, naming the file
+// that failed.
 void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTarget> files,
                      const WriteOptions& options = {});
+
+// What runs that have ended (killed, or cut off by a power cut) left beside the targets,
+// before anything is written: their new files go, so that they cost no room; a target
+// name that holds no file gets the newest of their kept old files back; kept old files
+// beside a target that holds a file go. Only names of the installer's own pattern, of a
+// run that has ended, that no other process holds and that have no other name (but the
+// target's own, for a kept old file) are touched. With Links::Refuse a folder reached
+// through a link is left alone. Raises nothing.
+void RecoverEndedRuns(std::span<const PayloadTarget> files, Links links = Links::Refuse,
+                      FileMoves* moves = nullptr);
 
 // One payload as a change of its own.
 void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,

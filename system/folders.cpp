@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "system_library.h"
 #include "text.h"
 
@@ -99,9 +102,34 @@ bool RemoveLink(const std::wstring& path) {
     return link && HandleNamesAnotherPlace(link.get()) && MarkForDeletion(link.get());
 }
 
+// The files a deletion keeps, in the long form, and whether a path is one of them or
+// a folder on the way to one.
+class Kept {
+public:
+    explicit Kept(std::vector<std::wstring> files) : files_(std::move(files)) {}
+    bool Any() const { return !files_.empty(); }
+    bool IsKept(const std::wstring& path) const {
+        for (const std::wstring& file : files_)
+            if (_wcsicmp(file.c_str(), path.c_str()) == 0) return true;
+        return false;
+    }
+    bool HoldsKept(const std::wstring& folder) const {
+        for (const std::wstring& file : files_)
+            if (file.size() > folder.size() && file[folder.size()] == L'\\' &&
+                _wcsnicmp(file.c_str(), folder.c_str(), folder.size()) == 0)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::wstring> files_;
+};
+
 // folder is in the long form, has no trailing backslash and was read as a real folder
-// by its parent's search.
-bool DeleteTree(const std::wstring& folder) {
+// by its parent's search. With nothing kept the first refusal ends it; with files kept
+// it goes on past one, and the folder stays where it holds a kept file.
+bool DeleteTree(const std::wstring& folder, const Kept& kept) {
+    bool whole = true;
     {
         // Held while its entries go, so that it cannot be swapped for a link meanwhile.
         // Without DELETE access: Wine's own search would otherwise be refused.
@@ -116,18 +144,22 @@ bool DeleteTree(const std::wstring& folder) {
             std::wstring_view name = entry.cFileName;
             if (name.empty() || name == L"." || name == L"..") continue;
             std::wstring child = folder + L'\\' + std::wstring(name);
+            if (kept.IsKept(child)) continue;
             bool deleted;
             if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0))
                 deleted = RemoveLink(child);  // never searched or deleted through
             else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                deleted = DeleteTree(child);
+                deleted = DeleteTree(child, kept);
             else
                 deleted = ::DeleteFileW(child.c_str());  // a read-only file is not forced
-            if (!deleted) return false;
+            if (deleted) continue;
+            if (!kept.Any()) return false;
+            whole = false;
         }
     }
+    if (kept.HoldsKept(folder)) return whole;
     // Should a link have taken the folder's place meanwhile, Windows removes the link itself, never its target.
-    return ::RemoveDirectoryW(folder.c_str());
+    return ::RemoveDirectoryW(folder.c_str()) && whole;
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -188,14 +220,29 @@ bool CreateFolder(std::string_view path, Links links) {
     return ::CreateDirectoryW(folder.c_str(), nullptr);
 }
 
-bool DeleteFileNobodyHolds(const std::wstring& path) {
+bool DeleteFileNobodyHolds(const std::wstring& path, const std::wstring& sameFile) {
     UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
-    // A file with another name elsewhere is not only ours: its attributes belong to
-    // every name, and clearing read-only here would clear it there too.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1) return false;
+    if (!::GetFileInformationByHandle(file.get(), &info)) return false;
+    if (info.nNumberOfLinks != 1) {
+        // A file with another name elsewhere is not only ours: its attributes belong to
+        // every name, and clearing read-only here would clear it there too.
+        if (info.nNumberOfLinks != 2 || sameFile.empty()) return false;
+        UniqueFile other(::CreateFileW(sameFile.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION otherInfo{};
+        if (!other || !::GetFileInformationByHandle(other.get(), &otherInfo) ||
+            otherInfo.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
+            otherInfo.nFileIndexHigh != info.nFileIndexHigh || otherInfo.nFileIndexLow != info.nFileIndexLow)
+            return false;
+        other.reset();
+        if (MarkForDeletion(file.get())) return true;
+        file.reset();  // Windows XP: by its name
+        return ::DeleteFileW(path.c_str());
+    }
     if (SetInfoFunction setInfo = SetInfoByHandle()) {
         FILE_BASIC_INFO basic{};  // zero times: left as they are
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
@@ -235,7 +282,7 @@ HeldFolders HoldFolderChain(const std::wstring& folder) {
     return held;
 }
 
-bool DeleteFolderTree(std::string_view path) {
+bool DeleteFolderTree(std::string_view path, std::span<const std::string_view> keep) {
     std::wstring folder = FullPath(Utf8ToWide(path));
     size_t cut = folder.find_last_of(L'\\');
     if (folder.empty() || cut == std::wstring::npos || cut + 1 >= folder.size() || cut + 1 < RootLength(folder))
@@ -249,11 +296,13 @@ bool DeleteFolderTree(std::string_view path) {
     }
     // Every call of the removal itself names its entry in the long form.
     std::wstring tree = LongForm(folder);
+    std::vector<std::wstring> kept;
+    for (std::string_view file : keep) kept.push_back(LongForm(FullPath(Utf8ToWide(file))));
     WIN32_FIND_DATAW entry{};
     if (!ReadEntry(tree, entry)) return false;
     if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0)) return RemoveLink(tree);
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    return DeleteTree(tree);
+    return DeleteTree(tree, Kept(std::move(kept)));
 }
 
 }  // namespace kolvara

@@ -1,6 +1,7 @@
 #pragma once
 // Folder operations. None raises: every failure shows only in the result.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +30,17 @@ bool CreateFolder(std::string_view path, Links links = Links::Refuse);
 // like any other refusal. Nothing outside the tree is ever reached. Every entry is
 // named in the long form, so that paths over 260 characters and names that end in a
 // dot or a space are reached too.
-bool DeleteFolderTree(std::string_view path);
+// With files to keep (full paths, matched without regard to case), those files and the
+// folders on the way to them stay, and the deletion goes on past an entry it cannot
+// delete, as far as it can: yes only when nothing but what is kept is left.
+bool DeleteFolderTree(std::string_view path, std::span<const std::string_view> keep = {});
 
 // Deletes a file that no other process holds open (it is opened shared with nobody
 // first), read-only or not. No when it is held, missing or refused, and when it has
-// more than one name (a hard link): that file is not only the caller's.
-bool DeleteFileNobodyHolds(const std::wstring& path);
+// more than one name (a hard link): that file is not only the caller's. The one name
+// allowed besides its own is sameFile's, when that is the same file: then only this
+// name goes, and the file's attributes, which both names share, stay.
+bool DeleteFileNobodyHolds(const std::wstring& path, const std::wstring& sameFile = {});
 
 // The folders from below the drive's root down to and including a folder, each held
 // open so that none can be renamed, removed or swapped for a link while they are held.

@@ -8,12 +8,15 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "payloads/payload_errors.h"
 #include "payloads/payload_registry.h"
 #include "system/text.h"
+#include "machine.h"
 #include "test_files.h"
 
 namespace kolvara {
@@ -96,19 +99,39 @@ TEST(PayloadRegistry, NamesMatchWithOnlyAsciiLettersFolded) {
 
 // The system's own moves, with every pause added up, and a failure played before a
 // move where a test says so (play returns the error, or ERROR_SUCCESS to let it happen).
+// Every move, link and flush is written down, in order; a hook runs before each.
 class RecordingMoves : public FileMoves {
 public:
     std::uint32_t paused = 0;
     std::function<DWORD(const std::wstring& from, const std::wstring& to)> play;
+    DWORD linkError = ERROR_SUCCESS;  // a volume without hard links says so
+    std::function<void()> beforeEach;
+    struct Event {
+        enum Kind { Move, Link, Flush } kind;
+        std::wstring from, to;  // Flush: the file in from
+        DWORD flags = 0;
+    };
+    std::vector<Event> events;
 
     void Pause(std::uint32_t milliseconds) override {
         paused += milliseconds;
         ::Sleep(milliseconds);
     }
     DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
+        if (beforeEach) beforeEach();
+        events.push_back({Event::Move, from, to, flags});
         if (play)
             if (DWORD error = play(from, to)) return error;
         return FileMoves::Move(from, to, flags);
+    }
+    DWORD Link(const std::wstring& existing, const std::wstring& name) override {
+        if (beforeEach) beforeEach();
+        events.push_back({Event::Link, existing, name});
+        return linkError ? linkError : FileMoves::Link(existing, name);
+    }
+    DWORD Flush(HANDLE file, const std::wstring& path) override {
+        events.push_back({Event::Flush, path, {}});
+        return FileMoves::Flush(file, path);
     }
 };
 
@@ -368,6 +391,7 @@ protected:
     static constexpr const char* kNames[] = {"kolvara", "refresher", "unsetup", "hushbox"};
     void SetUp() override {
         Extraction::SetUp();
+        registry_ = PayloadRegistry();  // a record refers to the bytes where they lie
         for (int i = 0; i < 4; ++i) {
             old_[i] = BytesOf(std::string("old ") + kNames[i]);
             new_[i] = BytesOf(std::string("new ") + kNames[i] + ", a little longer");
@@ -470,7 +494,111 @@ TEST_F(Change, AfterARunKilledBetweenTwoReplacesTheNextOnePutsAllInPlaceAndLeave
         }
     }
     Extract();
+    RecoverEndedRuns(targets_);
+    Extract();
     EXPECT_TRUE(Holds(new_));
+}
+
+// Whatever the volume, every name holds a whole file, old or new, before each move and
+// link of the change, also on its way back after a failure; every new file and every
+// copy of an old one is on the disk before a name points at it, and every move is
+// written through. Where the volume has no hard links (FAT32), the old files are kept
+// as copies.
+TEST_F(Change, EveryNameHoldsAWholeFileAtEveryStepAndEveryStepIsOnTheDisk) {
+    struct Case {
+        const char* name;
+        DWORD linkError;  // ERROR_SUCCESS: hard links
+        int failing;      // the file whose replace fails, or -1
+    };
+    const Case cases[] = {{"hard links", ERROR_SUCCESS, -1}, {"hard links, a failure", ERROR_SUCCESS, 3},
+                          {"FAT32", ERROR_INVALID_FUNCTION, -1}, {"FAT32, a failure", ERROR_INVALID_FUNCTION, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        RecordingMoves moves;
+        moves.linkError = c.linkError;
+        int steps = 0;
+        moves.beforeEach = [&] {
+            ++steps;
+            for (int i = 0; i < 4; ++i) {
+                std::vector<std::byte> now = ReadFileBytes(paths_[i]);
+                EXPECT_TRUE(now == old_[i] || now == new_[i]) << c.name << ": " << paths_[i] << " at step " << steps;
+            }
+        };
+        if (c.failing >= 0) {
+            const std::wstring target = Utf8ToWide(paths_[c.failing]);
+            moves.play = [&](const std::wstring& from, const std::wstring& to) -> DWORD {
+                return to == target && from.ends_with(L".nuevo") ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+            };
+            EXPECT_THROW(Extract(&moves), FileCreateError) << c.name;
+            EXPECT_TRUE(Holds(old_)) << c.name;
+        } else {
+            Extract(&moves);
+            EXPECT_TRUE(Holds(new_)) << c.name;
+        }
+        // A second name of an old file is on the disk as that file is.
+        std::set<std::wstring> flushed;
+        int links = 0, copies = 0;
+        for (const RecordingMoves::Event& e : moves.events) {
+            if (e.kind == RecordingMoves::Event::Flush) flushed.insert(e.from), copies += e.from.ends_with(L".viejo");
+            if (e.kind == RecordingMoves::Event::Link) ++links;
+            if (e.kind == RecordingMoves::Event::Link && !c.linkError) flushed.insert(e.to);
+            if (e.kind != RecordingMoves::Event::Move) continue;
+            EXPECT_TRUE(e.flags & MOVEFILE_WRITE_THROUGH) << c.name << ": " << WideToUtf8(e.from);
+            EXPECT_TRUE(flushed.contains(e.from)) << c.name << ": " << WideToUtf8(e.from) << " moved unflushed";
+            for (const std::string& path : paths_)
+                EXPECT_NE(e.from, Utf8ToWide(path)) << c.name << ": a program file's name was left empty";
+        }
+        EXPECT_EQ(links, 4) << c.name;
+        EXPECT_EQ(copies, c.linkError ? 4 : 0) << c.name;
+    }
+}
+
+// What ended runs left beside a target, and what the next run makes of it before it
+// writes: the target's name never stays without its file, and nothing else of theirs stays.
+TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
+    const std::string dead = "kolvara.exe.fffffff0", older = "kolvara.exe.ffffff00";  // no process has those ids
+    struct Case {
+        const char* name;
+        bool target;                                  // the target holds "current"
+        std::vector<std::pair<std::string, const char*>> left;  // name and bytes
+        bool hardLinkBackup;                          // one more: a second name of the target itself
+        const char* expected;                         // the target's bytes afterwards, or nullptr: absent
+        std::vector<std::string> stays;               // besides the target
+    };
+    const Case cases[] = {
+        {"a staged new file goes", true, {{dead + "-0.nuevo", "new"}}, false, "current", {}},
+        {"a name without its file gets it back", false, {{dead + "-0.viejo", "old"}}, false, "old", {}},
+        {"the newest of two kept files comes back", false, {{older + "-0.viejo", "older"}, {dead + "-0.viejo", "old"}},
+         false, "old", {}},
+        {"a kept old file beside a whole target goes", true, {{dead + "-0.viejo", "old"}}, false, "current", {}},
+        {"a second name of the target itself goes", true, {}, true, "current", {}},
+        {"no file and nothing kept stays so", false, {{dead + "-0.nuevo", "new"}}, false, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.target) WriteFileBytes(Target("kolvara.exe"), BytesOf("current"));
+        FILETIME when{0x10000000, 0x01D00000};
+        for (const auto& [name, bytes] : c.left) {
+            WriteFileBytes(Target(name.c_str()), BytesOf(bytes));
+            UniqueFile file(::CreateFileW(Utf8ToWide(Target(name.c_str())).c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+            ::SetFileTime(file.get(), nullptr, nullptr, &when);  // listed in this order, each newer
+            when.dwHighDateTime += 1;
+        }
+        if (c.hardLinkBackup)
+            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(Target((dead + "-1.viejo").c_str())).c_str(),
+                                          Utf8ToWide(Target("kolvara.exe")).c_str(), nullptr));
+        const std::string path = Target("kolvara.exe");
+        const PayloadTarget target{"kolvara", path};
+        RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1));
+        if (c.expected)
+            EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), BytesOf(c.expected)) << c.name;
+        else
+            EXPECT_FALSE(testing::Exists(Target("kolvara.exe"))) << c.name;
+        std::vector<std::string> expected = c.stays;
+        if (c.expected) expected.push_back("kolvara.exe");
+        EXPECT_EQ(FolderEntries(), expected) << c.name;
+    }
 }
 
 // A leftover's name may be a second name of somebody else's file: its attributes are
@@ -485,6 +613,9 @@ TEST_F(Extraction, ALeftoverNameThatIsAHardLinkToAnotherFileIsLeftAlone) {
     std::vector<std::byte> bytes = BytesOf("new kolvara");
     PayloadRegistry registry;
     AddOnePiece(registry, "kolvara", bytes);
+    const std::string path = Target("kolvara.exe");
+    const PayloadTarget target{"kolvara", path};
+    RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1));
     ExtractPayload(registry, "kolvara", Target("kolvara.exe"));
     EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
     EXPECT_TRUE(::GetFileAttributesW(Utf8ToWide(outside).c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -520,6 +651,9 @@ TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
                                              "kolvara.exe." + WideToUtf8(running) + "-0.nuevo"};
     for (const std::string& name : others) leftover(name);
 
+    const std::string path = Target("kolvara.exe");
+    const PayloadTarget target{"kolvara", path};
+    RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1));
     ExtractPayload(registry, "kolvara", Target("kolvara.exe"));
     EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), bytes);
     std::vector<std::string> expected = others;

@@ -42,29 +42,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install,
                       [](RecordingEnvironment&) {},
-                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kAllWrite, kShortcuts, {"RegisterAutostart(AllUsers)"}, kFinish}),
+                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, kAutostartAllUsers, kFinish}),
                       false},
         ProcedureCase{"InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
                       [](RecordingEnvironment& e) {
                           e.running = {"hushbox.exe", "kolvara.exe"};
                           e.productFolderExists = true;
                       },
-                      Join({kStart, kKolvaraAndHushboxRunning, kRemovePresentFolder, kRemoveSettings,
-                            kCreateFolders, kAllWrite, kShortcuts, {"RegisterAutostart(AllUsers)"}, kFinish}),
+                      Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts, kAutostartAllUsers, kFinish}),
                       false},
         ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
                       [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
-                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kAllWrite, kRelease}),
+                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}),
                       true},
         ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
                       [](RecordingEnvironment& e) {
                           e.autostartFails = true;
                           e.scope = InstallScope::CurrentUser;
                       },
-                      Join({kStart, kNothingRunning, kRemoveAbsentFolder, kRemoveSettings, kCreateFolders,
-                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}, kRelease}),
+                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, kAutostartCurrentUser, kRelease}),
+                      true},
+        ProcedureCase{"InstallOverAnEarlierTreeThatFailsLeavesItsTreeSettingsAndAutostart", Procedure::Install,
+                      [](RecordingEnvironment& e) {
+                          e.productFolderExists = true;
+                          e.failingPayload = "hushbox";
+                      },
+                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
+        ProcedureCase{"InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails", Procedure::Install,
+                      [](RecordingEnvironment& e) { e.autostartFails = true; },
+                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, {"RegisterAutostart(AllUsers)"},
+                            kRelease}),
                       true},
         ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
                       [](RecordingEnvironment& e) {
@@ -72,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                           e.hookWait = 2;  // the settings wait, after the folder's
                           e.duringWait = [&e] { e.scope = InstallScope::CurrentUser; };
                       },
-                      Join({kStart, kNothingRunning, kRemovePresentFolder, kRemoveSettings, kCreateFolders,
-                            kAllWrite, kShortcuts, {"RegisterAutostart(CurrentUser)"}, kFinish}),
+                      Join({kStart, kNothingRunning, FreshWrites(true), kShortcuts, kAutostartCurrentUser, kFinish}),
                       false},
         ProcedureCase{"UpdateWithNothingRunning", Procedure::Update,
                       [](RecordingEnvironment& e) { e.productFolderExists = true; },

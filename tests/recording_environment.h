@@ -61,8 +61,8 @@ public:
         Record("CreateFolder(" + std::string(path) + ")");
         return true;
     }
-    bool DeleteFolderTree(std::string_view path) override {
-        Record("DeleteFolderTree(" + std::string(path) + ")");
+    bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) override {
+        Record("DeleteFolderTree(" + std::string(path) + " but" + Rows(keep) + ")");
         return true;
     }
     void ExtractPayloads(std::span<const PayloadEntry> payloads) override {
@@ -74,7 +74,11 @@ public:
             if (p.resourceName == failingPayload)
                 throw FileCreateError("Unable to create file \"" + std::string(p.targetFile) + "\": Access denied.");
     }
+    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override {
+        Record("RecoverEndedRuns(" + Rows(payloads).substr(1) + ")");
+    }
     void DeleteUserSettings() override { Record("DeleteUserSettings"); }
+    void DeleteUserAutostart() override { Record("DeleteUserAutostart"); }
     void CreateDesktopShortcut(const ShortcutEntry& s) override {
         Record("CreateDesktopShortcut(" + std::string(s.linkName) + ")");
     }
@@ -127,6 +131,12 @@ public:
 
 private:
     void Record(std::string line) { calls.push_back(std::move(line)); }
+    // The rows' target files, each behind a space.
+    static std::string Rows(std::span<const PayloadEntry> rows) {
+        std::string text;
+        for (const PayloadEntry& row : rows) text += " " + std::string(row.targetFile);
+        return text;
+    }
     int waits_ = 0;
 };
 

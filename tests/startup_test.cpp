@@ -17,9 +17,9 @@ const Calls kAbsentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Ko
 const Calls kPresentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Kolvara)",
                                "SetScopeLabel(Instalación Nueva para:)", "ShowButtonPage(Update)"};
 const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)"},
-                                   Install("RegisterAutostart(CurrentUser)")});
+                                   Install(kAutostartCurrentUser)});
 const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"},
-                                     Install("RegisterAutostart(AllUsers)")});
+                                     Install(kAutostartAllUsers)});
 const Calls kSilentUpdate = kUpdate;
 
 const std::string kRelaunch = "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)";
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"MarkedCopyElevatedInstallsAndLeavesPageAndProductToTheFirstProcess",
                         {"-all", "--copia-elevada"}, Elevated,
                         Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
-                              InstallWithoutPageAndProduct("RegisterAutostart(AllUsers)")}),
+                              InstallWithoutPageAndProduct(kAutostartAllUsers)}),
                         kEnd},
         CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
                         [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Where nobody can see, nothing waits for a person, and nothing is started for one.
         CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne", {"-s"}, Hidden(Failing),
                         Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart, kNothingRunning,
-                              kRemoveAbsentFolder, kRemoveSettings, kCreateFolders, kAllWrite, kRelease,
+                              kFreshWritesFail, kRelease,
                               {kUpdateErrorLine}}),
                         Exit(1)},
         CommandLineCase{"HiddenAllUsersWithoutElevationAsksNoConsent", {"-all"}, Hidden(Nothing),
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                         kAbsentProduct, Exit(1)},
         CommandLineCase{"HiddenAllUsersInstallsWithoutPageAndProduct", {"-all"}, Hidden(Elevated),
                         Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
-                              InstallWithoutPageAndProduct("RegisterAutostart(AllUsers)")}),
+                              InstallWithoutPageAndProduct(kAutostartAllUsers)}),
                         kEnd},
         CommandLineCase{"SystemAccountInAVisibleSessionStartsNeitherPageNorProduct", {"-u"},
                         [](RecordingEnvironment& e) { e.localSystem = true; },

@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,7 @@ DesktopEnvironment& Installer() {
 void CreateDesktopShortcut(const ShortcutEntry& shortcut) { Installer().CreateDesktopShortcut(shortcut); }
 void RegisterAutostart(InstallScope scope) { Installer().RegisterAutostart(scope); }
 void DeleteUserSettings() { Installer().DeleteUserSettings(); }
+void DeleteUserAutostart() { Installer().DeleteUserAutostart(); }
 void LaunchProduct() { Installer().LaunchProduct(); }
 
 // ---- Process control -------------------------------------------------------------
@@ -299,6 +301,8 @@ TEST(Registry, SettingsGoOnlyWhenTheyHaveNoSubkeysAndTheMachineValueStays) {
     DeleteUserSettings();
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia")) << "the maker's key stays";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"") << "the autostart goes on its own";
+    DeleteUserAutostart();
     EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)");
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
 
@@ -496,6 +500,32 @@ TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
         EXPECT_EQ(Exists(tree + "\\" + name), reached) << name << " in listing order " << ::testing::PrintToString(listed);
     }
     ::SetFileAttributesW(Utf8ToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The fresh install's removal of an earlier tree once the new files are in: what is
+// kept stays with the folders on its way, everything else goes as far as it can, past
+// what cannot.
+TEST(Folders, DeleteFolderTreeKeepsWhatItIsToldAndGoesOnPastARefusal) {
+    std::string tree = FreshFolder("keep") + "\\Kolvara";
+    for (const char* folder : {"", "\\Tools", "\\datos", "\\datos\\sub", "\\vacio"}) ASSERT_TRUE(CreateFolder(tree + folder));
+    const std::vector<std::string> kept = {tree + "\\kolvara.exe", tree + "\\Tools\\hushbox.exe"};
+    for (const char* name : {"\\kolvara.exe", "\\Tools\\hushbox.exe", "\\Tools\\viejo.dat", "\\a.txt",
+                             "\\solo-lectura.txt", "\\z.txt", "\\datos\\sub\\b.txt"})
+        testing::WriteFileBytes(tree + name, {std::byte{1}});
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\solo-lectura.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::vector<std::string_view> keep = {"C:\\NOWHERE\\x.exe", kept[0], kept[1]};
+    // Told in other letter case, as the layout may name them.
+    std::string upper = kept[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::vector<std::string_view> keepUpper = {upper, kept[1]};
+
+    EXPECT_FALSE(DeleteFolderTree(tree, keepUpper)) << "the read-only file is left, and said";
+    EXPECT_EQ(ListFolder(tree), (std::vector<std::string>{"Tools", "kolvara.exe", "solo-lectura.txt"}));
+    EXPECT_EQ(ListFolder(tree + "\\Tools"), std::vector<std::string>{"hushbox.exe"});
+    ::SetFileAttributesW(Utf8ToWide(tree + "\\solo-lectura.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFolderTree(tree, keep)) << "only what is kept is left";
+    EXPECT_EQ(ListFolder(tree), (std::vector<std::string>{"Tools", "kolvara.exe"}));
+    for (const std::string& file : kept) EXPECT_EQ(testing::ReadFileBytes(file), std::vector<std::byte>{std::byte{1}});
 }
 
 TEST(Folders, ALinkInsideTheTreeStopsTheDeletionAndItsTargetSurvives) {

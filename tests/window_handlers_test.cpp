@@ -58,7 +58,7 @@ TEST(InstallButton, ForTheCurrentUserInstallsInThisProcess) {
     RecordingEnvironment env;
     env.scope = InstallScope::CurrentUser;
     InstallButtonClick(env);
-    EXPECT_EQ(env.calls, Install("RegisterAutostart(CurrentUser)"));
+    EXPECT_EQ(env.calls, Install(kAutostartCurrentUser));
 }
 
 TEST(UpdateButton, UpdatesInThisProcessWhateverTheScope) {

@@ -94,7 +94,7 @@ TEST_F(Window, SpaceOnInstalarWithUsuarioActualChosenInstallsForTheCurrentUser) 
 // The procedure's waits serve the keyboard: Tab passes over the grey buttons, and a
 // link opens its page.
 TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
-    HWND form = Open(true);  // a new install removes the old tree: waits of 2 s and 1 s
+    HWND form = Open(true);  // a new install over an old tree: waits of 2 s and 1 s
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
     PressKey(form, VK_DOWN);
@@ -107,9 +107,10 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the new install did not start";
     EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
     EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1") << "the focus leaves the button that went grey";
-    // The old tree gone, the two-second wait that follows its removal has begun.
-    WaitUntil([] { return !Exists("C:\\Zentrovia\\Kolvara"); }, 5000);
-    ASSERT_FALSE(Exists("C:\\Zentrovia\\Kolvara"));
+    // The new files in and what else the old tree held gone: the two-second wait that
+    // follows its removal has begun.
+    WaitUntil(ProgramFilesWritten, 5000);
+    ASSERT_TRUE(ProgramFilesWritten());
     PressKey(form, VK_TAB);
     EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "Tab during the wait";
     PressKey(form, VK_TAB);
