@@ -147,6 +147,8 @@ void RecoverTarget(const std::wstring& target, FileMoves& moves) {
     }
     // The name holds a whole file: what was kept beside it is no longer needed. A
     // second name of the target's own file (a run ended before its replace) goes too.
+    // Without a file there, a kept one may be all that is left of it: it stays.
+    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     for (const Kept& old : kept) DeleteFileNobodyHolds(old.path, target);
 }
 

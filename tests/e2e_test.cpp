@@ -11,12 +11,14 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/install_layout.h"
 #include "installer_driver.h"
 #include "system/process_control.h"
+#include "system/shell_integration.h"
 #include "system/text.h"
 #include "system/win_handles.h"
 #include "machine.h"
@@ -804,6 +806,116 @@ TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, HeldProgramFile, ::testing::Values(3, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 3 ? "Fourth" : "Third"; });
 
+// ---- A fresh install that fails keeps the product that was there -------------------
+
+// An earlier install as its user has it: the old program files, a file of its own in its
+// tree, its settings key, its autostart value and both shortcuts; and a file of the
+// maker's folder outside the product folder, which no install touches.
+class EarlierProduct {
+public:
+    static constexpr char kExtra[] = "C:\\Zentrovia\\Kolvara\\datos\\extra.txt";
+    static constexpr char kMakersFile[] = "C:\\Zentrovia\\leeme.txt";
+    static constexpr wchar_t kSettings[] = L"SOFTWARE\\Zentrovia\\Kolvara Plus";
+
+    EarlierProduct() {
+        MakeEarlierInstall();
+        ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\datos", nullptr);
+        WriteFileBytes(kExtra, {std::byte{7}});
+        WriteFileBytes(kMakersFile, {std::byte{8}});
+        HKEY settings = nullptr;
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr);
+        ::RegCloseKey(settings);
+        SetRunValue(HKEY_CURRENT_USER, kQuotedProduct);
+        for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) {
+            CreateDesktopShortcut(shortcut.target, shortcut.linkName);
+            links_.push_back(ReadFileBytes(DesktopFolder() + std::string(shortcut.linkName)));
+        }
+        entries_ = ProductFolderEntries();
+        tools_ = ListFolder("C:\\Zentrovia\\Kolvara\\Tools");
+    }
+
+    // Exactly as it was: every old file byte for byte and nothing beside them, the
+    // settings, the autostart value, both shortcuts.
+    ::testing::AssertionResult AsItWas() const {
+        for (int i = 0; i < kFiles; ++i)
+            if (ReadFileBytes(kProgramFiles[i]) != OldBytes(i))
+                return ::testing::AssertionFailure() << kProgramFiles[i] << " is not its old self";
+        if (ProductFolderEntries() != entries_ || ListFolder("C:\\Zentrovia\\Kolvara\\Tools") != tools_)
+            return ::testing::AssertionFailure() << "the tree holds other names now";
+        if (ReadFileBytes(kExtra) != std::vector<std::byte>{std::byte{7}}) return ::testing::AssertionFailure() << kExtra;
+        if (!KeyExists(HKEY_CURRENT_USER, kSettings)) return ::testing::AssertionFailure() << "the settings are gone";
+        if (RunValue(HKEY_CURRENT_USER) != kQuotedProduct) return ::testing::AssertionFailure() << "the autostart is gone";
+        for (size_t i = 0; i < links_.size(); ++i)
+            if (ReadFileBytes(DesktopFolder() + std::string(InstallLayout::Shortcuts[i].linkName)) != links_[i])
+                return ::testing::AssertionFailure() << InstallLayout::Shortcuts[i].linkName << " changed";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    std::vector<std::vector<std::byte>> links_;
+    std::vector<std::string> entries_, tools_;
+};
+
+struct HeldFreshInstallCase {
+    const char* name;
+    bool fromTheWindow;  // "Instalación nueva" for the current user, or -s
+    int held;            // the program file another program holds past the bound
+    Hold hold;
+};
+
+void PrintTo(const HeldFreshInstallCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldFreshInstall : public EndToEnd, public ::testing::WithParamInterface<HeldFreshInstallCase> {
+protected:
+    // The fresh install's error prompt, read and pressed; the exit code once it ended.
+    static Outcome InstallFromTheWindow() {
+        ChildProcess installer(g_installer, L"");
+        Outcome outcome;
+        HWND form = installer.WaitForWindow(L"TForm1");
+        if (!form || !CheckRadioButton(FindControl(form, "RadioButton_actual"))) return outcome;
+        Click(FindControl(form, "BCButton3"));  // "Instalación nueva"
+        if (HWND prompt = installer.WaitForWindow(L"#32770", 60000)) {
+            outcome.prompt = PromptText(prompt);
+            PressButton(prompt, IDOK);
+            WaitUntilBack(prompt, form);
+        }
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        outcome.exitCode = installer.WaitForExit();
+        return outcome;
+    }
+};
+
+TEST_P(HeldFreshInstall, FailsWithTheOldProductExactlyAsItWasAndSucceedsOnceLetGo) {
+    const HeldFreshInstallCase& c = GetParam();
+    EarlierProduct earlier;
+    std::optional<FileHolder> holder(std::in_place, kProgramFiles[c.held], "", c.hold);
+    Outcome outcome = c.fromTheWindow ? InstallFromTheWindow() : Run(L"-s");
+    holder.reset();
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.held]) +
+                                          L"\": Sharing violation."));
+    EXPECT_EQ(outcome.exitCode, c.fromTheWindow ? 0u : 1u);
+    EXPECT_TRUE(earlier.AsItWas());
+    EXPECT_EQ(Pages(0), std::vector<std::string>{});
+
+    EXPECT_EQ(Run(L"-s"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), InstalledEntries()) << "what else the old tree held is gone";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+    EXPECT_EQ(ReadFileBytes(EarlierProduct::kMakersFile), std::vector<std::byte>{std::byte{8}})
+        << "the maker's folder keeps what lies outside the product folder";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, EarlierProduct::kSettings));
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct);
+    ExpectShortcutsIn(DesktopFolder());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, HeldFreshInstall,
+    ::testing::Values(HeldFreshInstallCase{"SilentToolHeld", false, 3, Hold{}},
+                      HeldFreshInstallCase{"SilentRemoverScanned", false, 2, Hold{FILE_SHARE_READ | FILE_SHARE_WRITE}},
+                      HeldFreshInstallCase{"WindowToolHeld", true, 3, Hold{}},
+                      HeldFreshInstallCase{"WindowRemoverScanned", true, 2, Hold{FILE_SHARE_READ | FILE_SHARE_WRITE}}),
+    [](const ::testing::TestParamInfo<HeldFreshInstallCase>& info) { return std::string(info.param.name); });
+
 // A run killed between two replaces (Task Manager, a shutdown) left the first two files
 // new with their old selves in backups, and the other two new files beside their old
 // targets. The next update puts all four in place and leaves none of it.
@@ -823,6 +935,26 @@ TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) 
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(ProductFolderEntries(), before) << "a backup or a new file of the killed run is left";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+}
+
+// An older installer moved the old product program aside and was killed before the new
+// one came: the name holds no file. The next run gives it back before anything else, so
+// that the product is whole again even where that run then fails.
+TEST_F(EndToEnd, ANameLeftWithoutItsFileGetsItBackAlsoWhenTheNextRunFails) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[0]).c_str(),
+                            Utf8ToWide(kProgramFiles[0] + ".fffffff0-0.viejo").c_str()));  // no process has that id
+    std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
+    Outcome outcome = Run(L"-u");
+    holder.reset();
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
+                                          L"\": Sharing violation."));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    EXPECT_EQ(ProductFolderEntries(), before) << "the kept file is in its place again";
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before);
 }
 
 // A read-only disk refuses the new file with "access denied": the error says that, the
@@ -853,6 +985,35 @@ TEST_F(EndToEnd, AFullDiskStopsTheUpdateAndKeepsEveryOldFile) {
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Stream write error."));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "no temporary file is left";
+}
+
+// A disk with room for one more set, on which a killed run left its staged files: they
+// go before anything is written, so that they never cost the next update its room.
+TEST_F(EndToEnd, AFullDiskWithAKilledRunsFilesStillTakesTheNextUpdate) {
+    std::string folder = Unix("C:\\Zentrovia\\Kolvara");
+    RunUnix("mkdir -p '" + folder + "' && mount -t tmpfs -o size=1m tmpfs '" + folder + "' 2>/dev/null; true");
+    RunUnix("mountpoint -q '" + folder + "' && touch '" + folder + "/.small-disk'; true");
+    if (!Exists("C:\\Zentrovia\\Kolvara\\.small-disk"))
+        GTEST_SKIP() << "mounting a small disk is not allowed on this machine";
+    ::DeleteFileW(L"C:\\Zentrovia\\Kolvara\\.small-disk");
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    ULONGLONG set = 0;  // what one set takes on the disk, in whole pages
+    for (int i = 0; i < kFiles; ++i) {
+        WriteFileBytes(kProgramFiles[i] + ".fffffff0-0.nuevo", g_payloads[i]);  // no process has that id
+        set += (g_payloads[i].size() + 4095) / 4096 * 4096;
+    }
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(::GetDiskFreeSpaceExW(L"C:\\Zentrovia\\Kolvara", &free, nullptr, nullptr));
+    // Half a set is left: too little for the new files unless the killed run's go first.
+    ASSERT_GT(free.QuadPart, set / 2);
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\relleno", std::vector<std::byte>(free.QuadPart - set / 2));
+    before.push_back("relleno");
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before) << "a leftover is left";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
 }
 
 TEST_F(EndToEnd, AReadOnlyFileInTheOldTreeDoesNotStopTheInstall) {

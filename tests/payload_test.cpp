@@ -564,6 +564,7 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
         bool hardLinkBackup;                          // one more: a second name of the target itself
         const char* expected;                         // the target's bytes afterwards, or nullptr: absent
         std::vector<std::string> stays;               // besides the target
+        DWORD moveFails = ERROR_SUCCESS;              // the move back is refused so
     };
     const Case cases[] = {
         {"a staged new file goes", true, {{dead + "-0.nuevo", "new"}}, false, "current", {}},
@@ -573,6 +574,8 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
         {"a kept old file beside a whole target goes", true, {{dead + "-0.viejo", "old"}}, false, "current", {}},
         {"a second name of the target itself goes", true, {}, true, "current", {}},
         {"no file and nothing kept stays so", false, {{dead + "-0.nuevo", "new"}}, false, nullptr, {}},
+        {"a kept file that cannot come back stays, all that is left", false, {{dead + "-0.viejo", "old"}}, false,
+         nullptr, {dead + "-0.viejo"}, ERROR_WRITE_PROTECT},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -590,7 +593,9 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
                                           Utf8ToWide(Target("kolvara.exe")).c_str(), nullptr));
         const std::string path = Target("kolvara.exe");
         const PayloadTarget target{"kolvara", path};
-        RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1));
+        RecordingMoves moves;
+        moves.play = [&](const std::wstring&, const std::wstring&) { return c.moveFails; };
+        RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1), Links::Refuse, &moves);
         if (c.expected)
             EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), BytesOf(c.expected)) << c.name;
         else

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  gcc g++ libc6-dev
   cmake make ninja-build
   wine wine32:i386 wine64
   xvfb xauth xdotool x11-utils imagemagick
