@@ -5,8 +5,9 @@
 // the two desktop shortcuts in the single-threaded COM apartment; the home page; the
 // product.
 // With "--no-flush" it skips the flush, which shows what the flush costs; with
-// "--backups" it writes all four first and keeps each old file aside until all are in,
-// then removes them, which shows what the installer's one change of four files costs.
+// "--backups" it writes all four first and gives each old file a second name (a hard
+// link) until all new ones have replaced theirs, then removes those names, which shows
+// what the installer's one change of four files costs.
 
 #include <windows.h>
 #include <objbase.h>
@@ -63,11 +64,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         if (!backups && !::MoveFileExW(temporary.c_str(), targets[i].c_str(), MOVEFILE_REPLACE_EXISTING)) return 2;
     }
     if (backups) {
+        // Each old file keeps a second name, and the new one replaces it in one step.
         for (const std::wstring& target : targets) {
             std::wstring old = target + L".old";
-            if (!::MoveFileExW(target.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 2;
-            if (!::MoveFileExW((target + L".tmp").c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 2;
+            ::DeleteFileW(old.c_str());
+            if (!::CreateHardLinkW(old.c_str(), target.c_str(), nullptr)) return 2;
         }
+        for (const std::wstring& target : targets)
+            if (!::MoveFileExW((target + L".tmp").c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return 2;
         for (const std::wstring& target : targets) ::DeleteFileW((target + L".old").c_str());
     }
     wchar_t desktop[MAX_PATH] = {};
