@@ -26,6 +26,20 @@ enum class PromptChoice { Ok, Abort };
 // Opaque to the engine: the main window's handle, handed on to the shell.
 using WindowHandle = void*;
 
+// Whether the process is elevated; when its token cannot be read, not, and why in the
+// system's words.
+struct Elevation {
+    bool elevated = false;
+    std::string unreadable;
+};
+
+// What a wait for the machine's installer lock came to.
+enum class LockOutcome {
+    Taken,
+    AnotherRun,      // another installer held it all the while
+    AnotherProgram,  // its name is held by something no installer makes, which this process cannot open
+};
+
 // What became of the copy started for elevation.
 struct ElevatedCopy {
     std::optional<int> exitCode;  // none: no copy ran
@@ -34,13 +48,26 @@ struct ElevatedCopy {
     std::string whyNot;
 };
 
-class InstallEnvironment {
+// What every way of failing needs, the last resort before any window included: whether
+// a person can see a prompt, and the two ways to tell.
+class Reporting {
 public:
-    virtual ~InstallEnvironment() = default;
+    virtual ~Reporting() = default;
+    // False where nobody can see a window (a service's window station, session 0 from
+    // Vista on): nothing may wait for a person there.
+    virtual bool WindowStationVisible() = 0;
+    // One line on the standard error handle the caller gave, if any.
+    virtual void WriteStandardError(std::string_view text) = 0;
+    virtual PromptChoice ShowErrorPrompt(std::string_view text) = 0;
+};
+
+class InstallEnvironment : public Reporting {
+public:
 
     // Window effects.
     virtual void DisableButtons() = 0;
-    // Only where the work went to the copy for all users and that copy did not install.
+    // Only where the window comes back as it was before the click: the copy for all
+    // users did not install, or the procedure never got the installer lock.
     virtual void EnableButtons() = 0;
     virtual void SetBusy(bool on) = 0;
     virtual void CloseMainWindow() = 0;
@@ -77,7 +104,8 @@ public:
     virtual void LaunchProduct() = 0;
 
     // Elevation.
-    virtual bool IsProcessElevated() = 0;
+    // Only answers: what is said where the token cannot be read is the caller's.
+    virtual Elevation IsProcessElevated() = 0;
     // Starts the program through the elevation verb and waits for it to end, serving
     // the window meanwhile: its exit code, or none and why when it could not be started.
     virtual ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
@@ -92,21 +120,15 @@ public:
     virtual WindowHandle MainWindowHandle() = 0;
 
     // The process.
-    // False where nobody can see a window (a service's window station): nothing may
-    // wait for a person there.
-    virtual bool WindowStationVisible() = 0;
     // The system account, which is never a person.
     virtual bool RunsAsLocalSystem() = 0;
     // Until this process holds the machine's one installer lock, serving the window,
-    // at most that long; false when another run kept it all the while.
-    virtual bool AcquireInstallLock(std::int32_t milliseconds) = 0;
+    // at most that long.
+    virtual LockOutcome AcquireInstallLock(std::int32_t milliseconds) = 0;
     virtual void ReleaseInstallLock() = 0;
-    // One line on the standard error handle the caller gave, if any.
-    virtual void WriteStandardError(std::string_view text) = 0;
     virtual OsVersion SystemVersion() = 0;
     virtual std::string OwnProgramPath() = 0;
     virtual void ShowMessage(std::string_view text) = 0;
-    virtual PromptChoice ShowErrorPrompt(std::string_view text) = 0;
 };
 
 }  // namespace kolvara

@@ -89,6 +89,10 @@ struct InstallLayout {
     static constexpr std::string_view InstallLockName = "Global\\Zentrovia.Kolvara.Instalador";
     static constexpr std::int32_t InstallLockWait = 120000;
     static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
+    static constexpr std::string_view InstallLockHeldByAnotherProgram =
+        "The installation lock of Kolvara is held by another program";
+    // What deployment tools take for "another installation is running, try again later".
+    static constexpr int ExitCodeInstallInProgress = 1618;
 
     static constexpr std::string_view ScopeLabelInstalled = "Instalación Nueva para:";
     static constexpr std::string_view ScopeLabelAbsent = "Instalar para:";

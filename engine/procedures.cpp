@@ -14,20 +14,31 @@ void StopRunningPrograms(InstallEnvironment& env) {
     }
 }
 
-// Held from the stop phase to the procedure's last step, and let go on every way out,
-// before an error reaches its prompt. Taken in the busy state: a run that finds the
-// lock held waits there, then runs its procedure from the start.
+// Held from the stop phase until the last change to the machine, and let go on every
+// way out, before an error reaches its prompt and before the page and the product
+// start (a shell dialog they open must not hold other installations off). Taken in the
+// busy state: a run that finds the lock held waits there, then runs its procedure from
+// the start.
 class InstallLock {
 public:
     explicit InstallLock(InstallEnvironment& env) : env_(env) {
-        if (!env.AcquireInstallLock(InstallLayout::InstallLockWait)) throw AnotherInstallationRunning();
+        switch (env.AcquireInstallLock(InstallLayout::InstallLockWait)) {
+            case LockOutcome::Taken: return;
+            case LockOutcome::AnotherRun: throw AnotherInstallationRunning();
+            case LockOutcome::AnotherProgram: throw InstallLockHeldByAnotherProgram();
+        }
     }
-    ~InstallLock() { env_.ReleaseInstallLock(); }
+    ~InstallLock() { Release(); }
+    void Release() {
+        if (held_) env_.ReleaseInstallLock();
+        held_ = false;
+    }
     InstallLock(const InstallLock&) = delete;
     InstallLock& operator=(const InstallLock&) = delete;
 
 private:
     InstallEnvironment& env_;
+    bool held_ = true;
 };
 
 // Before anything is written: what a killed run left costs this one no room, and a
@@ -98,6 +109,7 @@ void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     CreateShortcuts(env);
     // Read now, not at the start: the user may change the scope while a wait serves the window.
     RegisterAutostart(env, env.SelectedScope());
+    lock.Release();
     if (end == InstallEnd::OpenPageAndProduct) OpenPageAndProduct(env);
     env.CloseMainWindow();
 }
@@ -111,6 +123,7 @@ void UpdateProduct(InstallEnvironment& env) {
     WriteProgramFiles(env);
     env.SetBusy(false);
     CreateShortcuts(env);
+    lock.Release();
     OpenPageAndProduct(env);
     env.CloseMainWindow();
 }

@@ -15,10 +15,20 @@ enum class InstallEnd {
     LeaveToFirstProcess,
 };
 
-// A procedure that could not take the machine's installer lock in time.
-class AnotherInstallationRunning : public std::exception {
+// A procedure that could not take the machine's installer lock in time: nothing was
+// stopped or written.
+class InstallLockUnavailable : public std::exception {};
+
+// Another installer kept the lock: worth trying again later.
+class AnotherInstallationRunning : public InstallLockUnavailable {
 public:
     const char* what() const noexcept override { return InstallLayout::AnotherInstallationRunning.data(); }
+};
+
+// The lock's name is taken by something that is no installer's lock.
+class InstallLockHeldByAnotherProgram : public InstallLockUnavailable {
+public:
+    const char* what() const noexcept override { return InstallLayout::InstallLockHeldByAnotherProgram.data(); }
 };
 
 // Whether the maker's page is opened and the product started at the end: only for a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "procedures.h"
 
@@ -16,12 +17,18 @@ bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
     return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == wanted; });
 }
 
-// An unattended run that cannot go on: its caller's standard error hears why, and a
-// person who can see it reads it; nobody waits for an answer where nobody can see.
+// No copy for all users: said as the installer's own message, where a person can see it.
 StartupOutcome RefuseAllUsers(InstallEnvironment& env, std::string_view whyNot = {}) {
     env.WriteStandardError(ElevationRefusal(whyNot, " "));  // one line
     if (env.WindowStationVisible()) env.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
+}
+
+// The one line a failed copy for all users leaves on the first process's standard error.
+std::string CopyFailure(int exitCode) {
+    if (exitCode == InstallLayout::ExitCodeInstallInProgress)
+        return ErrorSentence(InstallLayout::AnotherInstallationRunning);
+    return "The elevated copy of the installer ended with exit code " + std::to_string(exitCode) + ".";
 }
 
 }  // namespace
@@ -51,10 +58,15 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchAllUsers) {
             // Windows XP has no elevation; its token is never asked.
-            if (IsWindowsXp(env.SystemVersion()))
+            if (IsWindowsXp(env.SystemVersion())) {
                 needsElevation = false;
-            else if (env.IsProcessElevated())
-                needsElevation = false;
+            } else {
+                // A token that cannot be read counts as not elevated; a person who can see
+                // is told why in the system's words.
+                Elevation elevation = env.IsProcessElevated();
+                if (!elevation.unreadable.empty() && env.WindowStationVisible()) env.ShowMessage(elevation.unreadable);
+                if (elevation.elevated) needsElevation = false;
+            }
             if (needsElevation) {
                 // This copy was started to be elevated and is not: ask no more. Where
                 // nobody can see, nobody can give consent either.
@@ -64,7 +76,10 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                 ElevatedCopy copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
                                                     InstallLayout::RelaunchParameters);
                 if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
-                if (*copy.exitCode == 0) OpenPageAndProduct(env);
+                if (*copy.exitCode == 0)
+                    OpenPageAndProduct(env);
+                else  // the copy has no standard error of its caller's to write to
+                    env.WriteStandardError(CopyFailure(*copy.exitCode));
                 return {StartupEnd::ExitProcess, *copy.exitCode};
             }
             env.SelectScope(InstallScope::AllUsers);
@@ -78,23 +93,22 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
     return outcome;
 }
 
-namespace {
-
-StartupOutcome FailUnattended(InstallEnvironment& env, std::string_view message) {
-    env.WriteStandardError(ErrorSentence(message));
-    if (env.WindowStationVisible()) env.ShowErrorPrompt(ErrorPromptText(message));
-    return {StartupEnd::ExitProcess, 1};
+int FailUnattended(Reporting& out, std::string_view message, int exitCode) {
+    out.WriteStandardError(ErrorSentence(message));
+    if (out.WindowStationVisible()) out.ShowErrorPrompt(ErrorPromptText(message));
+    return exitCode;
 }
-
-}  // namespace
 
 StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args) {
     try {
         return FormCreate(env, args);
+    } catch (const AnotherInstallationRunning& error) {
+        return {StartupEnd::ExitProcess,
+                FailUnattended(env, error.what(), InstallLayout::ExitCodeInstallInProgress)};
     } catch (const std::exception& error) {
-        return FailUnattended(env, error.what());
+        return {StartupEnd::ExitProcess, FailUnattended(env, error.what())};
     } catch (...) {
-        return FailUnattended(env, "Unknown error");
+        return {StartupEnd::ExitProcess, FailUnattended(env, "Unknown error")};
     }
 }
 

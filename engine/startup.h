@@ -28,11 +28,16 @@ struct StartupOutcome {
 StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args);
 
 // The window's creation as the application runs it. An error can only come from an
-// unattended procedure here: it goes to the caller's standard error and, where
-// somebody can see it, to the error prompt; the process then ends with exit code 1 so
-// that callers can tell the install failed. Where nobody can see, nothing waits for a
+// unattended procedure here: it goes to FailUnattended, and the process then ends with
+// exit code 1618 when another installation kept the lock (deployment tools try again
+// later on it), 1 for every other failure. Where nobody can see, nothing waits for a
 // person: no prompt, no consent for all users, no window without a switch.
 StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args);
+
+// An unattended run, or the start-up itself, that cannot go on: its caller's standard
+// error hears why in one line, and a person who can see it reads it in the error
+// prompt; nobody waits for an answer where nobody can see. Returns the exit code.
+int FailUnattended(Reporting& out, std::string_view message, int exitCode = 1);
 
 // The error's text as one sentence: with a full stop at its end.
 std::string ErrorSentence(std::string_view message);

@@ -1,6 +1,7 @@
 #include "desktop_environment.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "payloads/payload_registry.h"
@@ -86,10 +87,9 @@ void DesktopEnvironment::RegisterAutostart(InstallScope scope) {
 }
 bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara::OpenWebPage(address); }
 void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
-bool DesktopEnvironment::IsProcessElevated() {
-    // A token that cannot be read counts as not elevated; the system's words say why.
-    if (elevation_.error != ERROR_SUCCESS && session_.visible) ShowMessage(SystemErrorText(elevation_.error));
-    return elevation_.elevated;
+Elevation DesktopEnvironment::IsProcessElevated() {
+    if (elevation_.error != ERROR_SUCCESS) return {false, SystemErrorText(elevation_.error)};
+    return {elevation_.elevated, {}};
 }
 ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
     DWORD error = ERROR_SUCCESS;
@@ -107,9 +107,11 @@ WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 
 bool DesktopEnvironment::WindowStationVisible() { return session_.visible; }
 bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
-bool DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
-    lock_ = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
-    return static_cast<bool>(lock_);
+LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
+    MachineLock lock = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
+    lock_ = std::move(lock.mutex);
+    if (lock_) return LockOutcome::Taken;
+    return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
 }
 void DesktopEnvironment::ReleaseInstallLock() { lock_.reset(); }
 void DesktopEnvironment::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
@@ -128,5 +130,9 @@ void DesktopEnvironment::ShowMessage(std::string_view text) {
 PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
     return kolvara::ShowErrorPrompt(PromptOwner(form_.handle()), text);
 }
+
+bool ProcessReporting::WindowStationVisible() { return WindowStationIsVisible(); }
+void ProcessReporting::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
+PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) { return kolvara::ShowErrorPrompt(nullptr, text); }
 
 }  // namespace kolvara

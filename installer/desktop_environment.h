@@ -26,6 +26,15 @@ struct Session {
 };
 Session ThisSession();
 
+// What the last resort, before any window exists, reports through: the same rule for
+// whether a person can see it as every other failure.
+class ProcessReporting final : public Reporting {
+public:
+    bool WindowStationVisible() override;
+    void WriteStandardError(std::string_view text) override;
+    PromptChoice ShowErrorPrompt(std::string_view text) override;
+};
+
 class DesktopEnvironment final : public InstallEnvironment {
 public:
     // elevation: this process's, asked once as it starts; it also decides whether
@@ -52,7 +61,7 @@ public:
     void RegisterAutostart(InstallScope scope) override;
     bool OpenWebPage(std::string_view address) override;
     void LaunchProduct() override;
-    bool IsProcessElevated() override;
+    Elevation IsProcessElevated() override;
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
                              std::string_view parameters) override;
     InstallScope SelectedScope() override;
@@ -63,7 +72,7 @@ public:
     WindowHandle MainWindowHandle() override;
     bool WindowStationVisible() override;
     bool RunsAsLocalSystem() override;
-    bool AcquireInstallLock(std::int32_t milliseconds) override;
+    LockOutcome AcquireInstallLock(std::int32_t milliseconds) override;
     void ReleaseInstallLock() override;
     void WriteStandardError(std::string_view text) override;
     OsVersion SystemVersion() override;

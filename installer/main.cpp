@@ -80,8 +80,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
         return RunInstaller();
     } catch (const std::exception& error) {
-        // Only setting up the window itself can fail here; handlers catch their own errors.
-        ShowErrorPrompt(nullptr, ErrorPromptText(error.what()));
-        return 1;
+        // Only setting up the window itself can fail here (a service desktop's heap
+        // exhausted, say); handlers catch their own errors.
+        ProcessReporting reporting;
+        return FailUnattended(reporting, error.what());
     }
 }

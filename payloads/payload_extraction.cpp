@@ -35,7 +35,15 @@ DWORD FileMoves::Flush(HANDLE file, const std::wstring&) {
     return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
 }
 
+bool RunMayStillWork(bool opened, DWORD openError, DWORD waitResult) {
+    if (!opened) return openError != ERROR_INVALID_PARAMETER;  // that is: no such process
+    return waitResult == WAIT_TIMEOUT;
+}
+
 namespace {
+
+// A run that may still be at work on its files: one that is alive, or that cannot be asked.
+bool MayStillRun(DWORD process);
 
 // Virus scanners open each new program file as soon as it is closed, and backup and
 // indexing tools open old ones, for a second or more, sharing read and write but not
@@ -106,50 +114,53 @@ std::optional<DWORD> BesideFileMaker(std::wstring_view targetName, std::wstring_
     return static_cast<DWORD>(std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
 }
 
-// A run that may still be at work on its files: one that is alive, or that cannot be asked.
 bool MayStillRun(DWORD process) {
     if (process == ::GetCurrentProcessId()) return false;  // this one is done with its own
     UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
-    if (!handle) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
-    return ::WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
+    DWORD openError = handle ? ERROR_SUCCESS : ::GetLastError();
+    return RunMayStillWork(static_cast<bool>(handle), openError, handle ? ::WaitForSingleObject(handle.get(), 0) : 0);
 }
 
-// One target's part of RecoverEndedRuns.
-void RecoverTarget(const std::wstring& target, FileMoves& moves) {
-    size_t cut = target.find_last_of(L'\\');
-    std::wstring folder = target.substr(0, cut + 1), targetName = target.substr(cut + 1);
+// RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
+// read of it: each costs a folder read.
+void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves) {
     struct Kept {
         std::wstring path;
         FILETIME written;
     };
-    std::vector<Kept> kept;
+    std::vector<std::vector<Kept>> kept(targetNames.size());
     WIN32_FIND_DATAW entry{};
-    // One search for both kinds: each costs a folder read.
-    UniqueFind search(::FindFirstFileExW((target + L".*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
+    UniqueFind search(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
                                          nullptr, 0));
     for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        if (std::optional<DWORD> maker = BesideFileMaker(targetName, entry.cFileName, kNewEnd);
-            maker && !MayStillRun(*maker))
-            DeleteFileNobodyHolds(folder + entry.cFileName);
-        else if (maker = BesideFileMaker(targetName, entry.cFileName, kOldEnd); maker && !MayStillRun(*maker))
-            kept.push_back({folder + entry.cFileName, entry.ftLastWriteTime});
+        for (size_t i = 0; i < targetNames.size(); ++i) {
+            if (std::optional<DWORD> maker = BesideFileMaker(targetNames[i], entry.cFileName, kNewEnd);
+                maker && !MayStillRun(*maker))
+                DeleteFileNobodyHolds(folder + entry.cFileName);
+            else if (maker = BesideFileMaker(targetNames[i], entry.cFileName, kOldEnd); maker && !MayStillRun(*maker))
+                kept[i].push_back({folder + entry.cFileName, entry.ftLastWriteTime});
+        }
     }
     search.reset();
-    if (kept.empty()) return;
-    // A name without its file: a run of an older installer moved the old one aside and
-    // ended before the new one came. The newest kept copy is the file it had last.
-    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-        auto newest = std::max_element(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-            return ::CompareFileTime(&a.written, &b.written) < 0;
-        });
-        if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept.erase(newest);
+    for (size_t i = 0; i < targetNames.size(); ++i) {
+        if (kept[i].empty()) continue;
+        const std::wstring target = folder + targetNames[i];
+        // A name without its file: a run of an older installer moved the old one aside
+        // and ended before the new one came. The newest kept copy is the file it had last.
+        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            auto newest = std::max_element(kept[i].begin(), kept[i].end(), [](const Kept& a, const Kept& b) {
+                return ::CompareFileTime(&a.written, &b.written) < 0;
+            });
+            if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept[i].erase(newest);
+        }
+        // The name holds a whole file: what was kept beside it is no longer needed. A
+        // second name of the target's own file (a run ended before its replace) goes too.
+        // Without a file there, a kept one may be all that is left of it: it stays.
+        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        for (const Kept& old : kept[i]) DeleteFileNobodyHolds(old.path, target);
     }
-    // The name holds a whole file: what was kept beside it is no longer needed. A
-    // second name of the target's own file (a run ended before its replace) goes too.
-    // Without a file there, a kept one may be all that is left of it: it stays.
-    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    for (const Kept& old : kept) DeleteFileNobodyHolds(old.path, target);
 }
 
 // A new file beside the target, open for reading and writing and shared with nobody.
@@ -393,14 +404,23 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 
 void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
     FileMoves systemMoves;
+    // The targets by folder, in their order: each folder is held and read once.
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
     for (const PayloadTarget& target : targets) {
         std::wstring path = Utf8ToWide(target.targetPath);
+        size_t cut = path.find_last_of(L'\\');
+        std::wstring folder = path.substr(0, cut + 1);
+        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (same == folders.end()) same = folders.insert(folders.end(), {folder, {}});
+        same->second.push_back(path.substr(cut + 1));
+    }
+    for (const auto& [folder, names] : folders) {
         HeldFolders way;
         if (links == Links::Refuse) {
-            way = HoldFolderChain(path.substr(0, path.find_last_of(L'\\')));
+            way = HoldFolderChain(folder.substr(0, folder.size() - 1));
             if (way.state != HeldFolders::State::Real) continue;
         }
-        RecoverTarget(path, moves ? *moves : systemMoves);
+        RecoverFolder(folder, names, moves ? *moves : systemMoves);
     }
 }
 

@@ -53,6 +53,12 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
 // targetAttributes: the target's, INVALID_FILE_ATTRIBUTES when it is not there.
 bool MayPassByItself(DWORD error, DWORD targetAttributes);
 
+// Whether the run of the installer that made a leftover may still be at work on it, from
+// what asking about its process gave: alive, or one that cannot be asked (another
+// account's, say), which is given the benefit of the doubt. Only "no such process" or
+// one that has ended lets its leftovers go.
+bool RunMayStillWork(bool opened, DWORD openError, DWORD waitResult);
+
 // How the writes pause, move, link and flush files: the system's own calls unless a
 // caller says otherwise (the window keeps being served while it waits; a test plays a
 // failure or watches the order).

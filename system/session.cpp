@@ -8,15 +8,25 @@
 
 #include "text.h"
 #include "waiting.h"
+#include "windows_version.h"
 
 namespace kolvara {
+
+bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
+    // From Vista on session 0 is the services' alone: no person logs on to it.
+    if (sessionId == 0 && !IsWindowsXpOrOlder(version)) return false;
+    return stationVisible;
+}
 
 bool WindowStationIsVisible() {
     USEROBJECTFLAGS flags{};
     DWORD needed = 0;
     HWINSTA station = ::GetProcessWindowStation();
-    if (!station || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof(flags), &needed)) return true;
-    return (flags.dwFlags & WSF_VISIBLE) != 0;
+    bool visible = !station || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof(flags), &needed) ||
+                   (flags.dwFlags & WSF_VISIBLE) != 0;
+    DWORD session = 1;  // one that cannot be read is no reason to hide
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) session = 1;
+    return SomebodyCanSee(visible, session, RunningWindowsVersion());
 }
 
 void WriteStandardErrorLine(std::string_view text) {
@@ -35,10 +45,8 @@ void WriteStandardErrorLine(std::string_view text) {
 
 namespace {
 
-// Every account may wait for the lock and take it; only the system and administrators
-// may do more with it (change its security, say). Integrity levels need no label: a
-// mutex's synchronize and modify-state rights are no writes to the level's rule.
-constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
+// Integrity levels need no label on the lock: a mutex's synchronize and modify-state
+// rights are no writes to the level's rule.
 
 // The lock of that name, opened or made; none when it exists and is not ours to open.
 UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* security) {
@@ -55,7 +63,7 @@ UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* secur
 
 }  // namespace
 
-UniqueHeldMutex TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation) {
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation) {
     std::wstring wide = Utf8ToWide(name);
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1, descriptor.put(), nullptr);
@@ -66,11 +74,11 @@ UniqueHeldMutex TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND nav
         DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
         if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr)) {
             DWORD woke = WaitForObjectWithMessages(lock.get(), left, navigation);
-            if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return UniqueHeldMutex(lock.release());
+            if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return {UniqueHeldMutex(lock.release())};
             return {};
         }
-        // Held by someone this process cannot see into: looked at again in a moment.
-        if (left == 0) return {};
+        // Held by something this process cannot see into: looked at again in a moment.
+        if (left == 0) return {UniqueHeldMutex(), true};
         WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), navigation);
     }
 }

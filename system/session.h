@@ -5,13 +5,19 @@
 #include <string_view>
 
 #include "win_handles.h"
+#include "windows_version.h"
 
 namespace kolvara {
 
 // False in a window station that nobody sees (services, and the deployment tools that
-// run as one, in session 0): a window or a prompt there waits for ever. Where the
-// flags cannot be read, it counts as visible.
+// run as one), and from Vista on in session 0 whatever its station's flags say (a
+// service allowed to interact, a remote agent that starts programs there): a window or
+// a prompt there waits for ever. Where the flags cannot be read, it counts as visible.
 bool WindowStationIsVisible();
+
+// The rule of WindowStationIsVisible over what it reads. On XP session 0 is the
+// console, where a person sits.
+bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version);
 
 // The text (UTF-8) as one line on the standard error handle, when the caller gave one;
 // nothing is written or created otherwise.
@@ -19,10 +25,21 @@ void WriteStandardErrorLine(std::string_view text);
 
 // Waits, serving the window's queue, until this thread owns the machine-wide mutex of
 // that name (in the global namespace, which every session sees), at most timeoutMs.
-// The mutex is made so that every account may wait for it and take it; one left by a
-// process that was killed is taken over. A name that exists but cannot be opened (an
-// object of another account, or of another kind) counts as held. Empty after the
-// time-out. Letting go of the owner lets go of the mutex.
-UniqueHeldMutex TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation = nullptr);
+// The mutex is made so that every account may wait for it and take it (kLockSecurity);
+// one left by a process that was killed is taken over. A name that exists but cannot be
+// opened (an object of another kind, or a mutex whose security shuts this account out)
+// counts as held, and is looked at again in a moment. Letting go of the mutex member
+// lets go of the mutex.
+struct MachineLock {
+    UniqueHeldMutex mutex;  // empty after the time-out
+    // After the time-out: the name was held by something this process could not open,
+    // which no installer makes, rather than by another installer's lock.
+    bool heldByAnotherProgram = false;
+};
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation = nullptr);
+
+// Every account may wait for the lock and take it; only the system and administrators
+// may do more with it (change its security, say).
+inline constexpr wchar_t kLockSecurity[] = L"D:(A;;0x100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
 
 }  // namespace kolvara

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <array>
@@ -183,11 +184,12 @@ protected:
     }
 
     static Outcome Run(const std::wstring& arguments, Rights rights = Rights::AsCaller,
-                       const std::wstring& program = g_installer, HANDLE standardError = nullptr) {
+                       const std::wstring& program = g_installer, HANDLE standardError = nullptr,
+                       DWORD timeoutMs = 60000) {
         ChildProcess installer(program, arguments, rights, standardError);
         Outcome outcome;
         // An unattended run ends by itself, or shows its error prompt first.
-        for (int i = 0; i < 1200 && outcome.exitCode == STILL_ACTIVE; ++i) {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeoutMs && outcome.exitCode == STILL_ACTIVE;) {
             if (HWND prompt = installer.WaitForWindow(L"#32770", 0)) {
                 outcome.prompt = PromptText(prompt);
                 PressButton(prompt, IDOK);
@@ -598,6 +600,21 @@ TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsSparesItsOwnFileAndStill
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, OwnName, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Kolvara" : "Refresher"; });
+
+// A second name of the installer's own file, under the product program's name: a run of
+// it is spared by the file's identity, as the path differs.
+TEST_F(EndToEnd, AHardLinkedCopyOfTheInstallerNamedLikeTheProductSurvivesAFreshInstall) {
+    std::wstring installer = Utf8ToWide(FreshFolder("download-linked") + "\\KolvaraSetup.exe");
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), installer.c_str(), FALSE));
+    std::wstring linked = Utf8ToWide(FreshFolder("linked-elsewhere") + "\\kolvara.exe");
+    ASSERT_TRUE(::CreateHardLinkW(linked.c_str(), installer.c_str(), nullptr));
+    MakeEarlierInstall();
+    ChildProcess sameFile(linked, L"");
+    ASSERT_NE(sameFile.WaitForWindow(L"TForm1"), nullptr);
+    EXPECT_EQ(Run(L"-s", Rights::AsCaller, installer), kClean);
+    EXPECT_FALSE(sameFile.Ended()) << "a run of the installer's own file was stopped";
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
 
 // A folder outside the tree with files in it, and whether it is still exactly so.
 class OutsideFolder {
@@ -1384,6 +1401,68 @@ TEST_F(EndToEnd, ALockLeftByAKilledInstallerIsTakenOver) {
 }
 
 // A script that captured standard error learns why, in one line.
+// ---- The lock held past its bound (LockTimeOut: each waits its two minutes) ----------
+
+// The lock's name held for ever: by another installer's lock, or by something no
+// installer makes (a mutex whose security shuts everyone out, an event). Unattended, the
+// run ends after the bound with its message on standard error and the exit code that
+// tells a deployment tool whether to try again later; nothing was stopped or written.
+struct LockTimeOutCase {
+    const char* name;
+    enum { Installer, ShutMutex, Event } holder;
+    const wchar_t* arguments;
+    const wchar_t* message;
+    DWORD exitCode;
+};
+
+void PrintTo(const LockTimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+class LockTimeOut : public EndToEnd, public ::testing::WithParamInterface<LockTimeOutCase> {};
+
+TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
+    const LockTimeOutCase& c = GetParam();
+    MakeEarlierInstall();
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L"");
+    product.WaitUntilIdle();
+    const std::string name(InstallLayout::InstallLockName);
+    std::optional<LockHolder> installer;
+    UniqueHandle squatter;
+    UniqueLocal<PSECURITY_DESCRIPTOR> nobody;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
+    SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
+    if (c.holder == LockTimeOutCase::Installer) installer.emplace(name);
+    if (c.holder == LockTimeOutCase::ShutMutex) squatter.reset(::CreateMutexW(&shut, FALSE, Utf8ToWide(name).c_str()));
+    if (c.holder == LockTimeOutCase::Event)
+        squatter.reset(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(name).c_str()));
+    ASSERT_TRUE(installer || squatter);
+    std::string path = FreshFolder("lock-standard-error") + "\\error.txt";
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    UniqueFile file(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                  CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD start = ::GetTickCount();
+    Outcome outcome = Run(c.arguments, Rights::AsCaller, g_installer, file.get(), InstallLayout::InstallLockWait + 60000);
+    DWORD waited = ::GetTickCount() - start;
+    file.reset();
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(std::wstring(c.message) + L"."));
+    EXPECT_EQ(ReadText(Utf8ToWide(path)), WideToUtf8(c.message) + ".\r\n");
+    EXPECT_GE(waited, static_cast<DWORD>(InstallLayout::InstallLockWait)) << "ended before the bound";
+    EXPECT_FALSE(product.Ended()) << "a program was stopped without the lock";
+    EXPECT_TRUE(NoProgramFileIsNew());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, LockTimeOut,
+    ::testing::Values(
+        LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
+                        L"Another installation of Kolvara is still running", 1618},
+        LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
+                        L"The installation lock of Kolvara is held by another program", 1},
+        LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",
+                        L"The installation lock of Kolvara is held by another program", 1}),
+    [](const ::testing::TestParamInfo<LockTimeOutCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EndToEnd, AFailingSilentRunWritesItsErrorToStandardError) {
     WriteFileBytes("C:\\Zentrovia", {std::byte{'x'}});
     std::string path = FreshFolder("standard-error") + "\\error.txt";

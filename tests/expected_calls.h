@@ -72,7 +72,8 @@ inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                           "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
-inline const Calls kFinish = Join({kPageAndProduct, {"CloseMainWindow"}, kRelease});
+// The lock goes before the page and the product start: a dialog they open holds nothing off.
+inline const Calls kFinish = Join({kRelease, kPageAndProduct, {"CloseMainWindow"}});
 
 inline Calls Install(const Calls& autostart) {
     return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kFinish});
@@ -81,7 +82,7 @@ inline Calls Install(const Calls& autostart) {
 // product to that process, and a run for nobody who can use them (a hidden window
 // station, the system account).
 inline Calls InstallWithoutPageAndProduct(const Calls& autostart) {
-    return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, {"CloseMainWindow"}, kRelease});
+    return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kRelease, {"CloseMainWindow"}});
 }
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
 

@@ -670,6 +670,26 @@ TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     held.Release();
 }
 
+// A leftover goes only where its run is known to be over: a process that cannot be asked
+// about (another account's) may still be writing it.
+TEST(Leftovers, GoOnlyWhereTheirRunIsKnownToBeOver) {
+    struct Case {
+        bool opened;
+        DWORD openError, waitResult;
+        bool mayStillWork;
+    };
+    const Case cases[] = {
+        {true, ERROR_SUCCESS, WAIT_TIMEOUT, true},     // alive
+        {true, ERROR_SUCCESS, WAIT_OBJECT_0, false},   // ended
+        {false, ERROR_INVALID_PARAMETER, 0, false},    // no such process
+        {false, ERROR_ACCESS_DENIED, 0, true},         // cannot be asked
+        {false, ERROR_NOT_ENOUGH_MEMORY, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunMayStillWork(c.opened, c.openError, c.waitResult), c.mayStillWork)
+            << c.opened << " " << c.openError << " " << c.waitResult;
+}
+
 // Every temporary name in use: the error names the one in the way, not the target.
 TEST_F(Extraction, WithNoTemporaryNameLeftTheErrorNamesThePathInTheWay) {
     std::vector<std::byte> old = BytesOf("old kolvara");

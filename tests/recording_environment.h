@@ -28,7 +28,8 @@ public:
     std::string copyWhyNot;           // the system's words when it never starts
     bool visible = true;              // the window station is one somebody sees
     bool localSystem = false;         // the process runs as the system account
-    bool lockFree = true;             // no other run keeps the installer lock
+    LockOutcome lock = LockOutcome::Taken;  // what the wait for the installer lock comes to
+    std::string unreadableToken;      // the system's words where the token cannot be read
     // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
     int hookWait = 0;
     std::function<void()> duringWait;
@@ -91,9 +92,9 @@ public:
         return true;
     }
     void LaunchProduct() override { Record("LaunchProduct"); }
-    bool IsProcessElevated() override {
+    Elevation IsProcessElevated() override {
         Record("IsProcessElevated");
-        return elevated;
+        return {elevated, unreadableToken};
     }
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
         Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " +
@@ -113,9 +114,9 @@ public:
     WindowHandle MainWindowHandle() override { return kForm1; }
     bool WindowStationVisible() override { return visible; }
     bool RunsAsLocalSystem() override { return localSystem; }
-    bool AcquireInstallLock(std::int32_t ms) override {
+    LockOutcome AcquireInstallLock(std::int32_t ms) override {
         Record("AcquireInstallLock(" + std::to_string(ms) + ")");
-        return lockFree;
+        return lock;
     }
     void ReleaseInstallLock() override { Record("ReleaseInstallLock"); }
     void WriteStandardError(std::string_view text) override { Record("StandardError(" + std::string(text) + ")"); }

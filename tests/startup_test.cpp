@@ -56,7 +56,7 @@ void Nothing(RecordingEnvironment&) {}
 void Elevated(RecordingEnvironment& e) { e.elevated = true; }
 void Failing(RecordingEnvironment& e) { e.failingPayload = "kolvara"; }
 // The machine of set, in a window station that nobody sees.
-std::function<void(RecordingEnvironment&)> Hidden(void (*set)(RecordingEnvironment&)) {
+std::function<void(RecordingEnvironment&)> Hidden(std::function<void(RecordingEnvironment&)> set) {
     return [set](RecordingEnvironment& e) {
         set(e);
         e.visible = false;
@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                         Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}, kPageAndProduct}), Exit(0)},
         CommandLineCase{"AllUsersEndsWithTheCodeOfACopyThatFailed", {"-all"},
                         [](RecordingEnvironment& e) { e.copyExit = 1; },
-                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}}), Exit(1)},
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated", kRelaunch,
+                               "StandardError(The elevated copy of the installer ended with exit code 1.)"}}),
+                        Exit(1)},
         CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne", {"-all", "-s"},
                         [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
                         Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefusedLine, kRefused}}), Exit(1)},
@@ -154,18 +157,55 @@ INSTANTIATE_TEST_SUITE_P(
                         kEnd},
         CommandLineCase{"SystemAccountInAVisibleSessionStartsNeitherPageNorProduct", {"-u"},
                         [](RecordingEnvironment& e) { e.localSystem = true; },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kShortcuts,
-                              {"CloseMainWindow"}, kRelease}),
+                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kShortcuts, kRelease,
+                              {"CloseMainWindow"}}),
                         kEnd},
-        // Another run kept the lock past the wait: nothing of the procedure ran.
-        CommandLineCase{"LockKeptByAnotherRunFailsWithItsOwnError", {"-u"},
-                        [](RecordingEnvironment& e) { e.lockFree = false; },
+        // Another run kept the lock past the wait: nothing of the procedure ran, and a
+        // deployment tool learns that it may try again later.
+        CommandLineCase{"LockKeptByAnotherRunEndsWithTheCodeForTryAgain", {"-u"},
+                        [](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherRun; },
                         Join({kAbsentProduct, kStart,
                               {"StandardError(Another installation of Kolvara is still running.)",
                                "ShowErrorPrompt(Another installation of Kolvara is still running.\r\n\r\n"
                                "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)"}}),
-                        Exit(1)}),
+                        Exit(1618)},
+        CommandLineCase{"LockNameHeldByAnotherProgramSaysSoAndEndsWithOne", {"-s"},
+                        Hidden([](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherProgram; }),
+                        Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart,
+                              {"StandardError(The installation lock of Kolvara is held by another program.)"}}),
+                        Exit(1)},
+        // The copy for all users writes to no standard error of its caller's: the first
+        // process says how it ended.
+        CommandLineCase{"FailedCopyForAllUsersLeavesItsLineOnStandardError", {"-all"},
+                        [](RecordingEnvironment& e) { e.copyExit = 1618; },
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch,
+                                               "StandardError(Another installation of Kolvara is still running.)"}}),
+                        Exit(1618)},
+        // The system's words for a token that cannot be read reach only a person who can see.
+        CommandLineCase{"UnreadableTokenIsSaidWhereSomebodySees", {"-all"},
+                        [](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; },
+                        Join({kAbsentProduct, {"IsProcessElevated", "ShowMessage(Access denied.)", kRelaunch},
+                              kPageAndProduct}),
+                        Exit(0)},
+        CommandLineCase{"UnreadableTokenIsSaidToNobodyWhereNobodySees", {"-all"},
+                        Hidden([](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; }),
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// Where the window itself cannot be made (the last resort): the same rule as every
+// unattended failure, the line on standard error and the prompt only for a person.
+TEST(LastResort, WritesItsLineAndShowsThePromptOnlyWhereSomebodySees) {
+    for (bool visible : {true, false}) {
+        RecordingEnvironment env;
+        env.visible = visible;
+        EXPECT_EQ(FailUnattended(env, "Error creating window"), 1);
+        Calls expected = {"StandardError(Error creating window.)"};
+        if (visible)
+            expected.push_back("ShowErrorPrompt(Error creating window.\r\n\r\nPress OK to ignore and risk data "
+                               "corruption.\r\nPress Abort to kill the program.)");
+        EXPECT_EQ(env.calls, expected) << visible;
+    }
+}
 
 struct PromptCase {
     const char* message;

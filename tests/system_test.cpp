@@ -5,10 +5,14 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -380,6 +384,24 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
 
 TEST(Session, TheTestDesktopIsAWindowStationSomebodySees) { EXPECT_TRUE(WindowStationIsVisible()); }
 
+// From Vista on nobody sees session 0, whatever its station's flags say; on XP it is
+// the console's.
+TEST(Session, SessionZeroIsNobodysFromVistaOn) {
+    struct Case {
+        bool station;
+        DWORD session;
+        WindowsVersion version;
+        bool sees;
+    };
+    const Case cases[] = {
+        {true, 0, {6, 0}, false}, {true, 0, {10, 0}, false}, {true, 1, {6, 1}, true},  {false, 1, {6, 1}, false},
+        {true, 0, {5, 1}, true},  {false, 0, {5, 1}, false}, {true, 2, {5, 2}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SomebodyCanSee(c.station, c.session, c.version), c.sees)
+            << c.station << " session " << c.session << " on " << c.version.major << "." << c.version.minor;
+}
+
 TEST(Session, TheTestAccountIsNotTheSystem) { EXPECT_FALSE(RunsAsLocalSystem()); }
 
 // The lock of the suite's own name, so that suites side by side never meet.
@@ -391,31 +413,63 @@ TEST(Session, AHeldLockIsWaitedForWhileTheWindowIsServedAndTakenOverFromAKilledH
     testing::LockHolder holder(LockName());
     g_timerTicks = 0;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CountTick);
-    EXPECT_FALSE(TakeMachineLock(LockName(), 600)) << "taken while another process holds it";
+    MachineLock kept = TakeMachineLock(LockName(), 600);
+    EXPECT_FALSE(kept.mutex) << "taken while another process holds it";
+    EXPECT_FALSE(kept.heldByAnotherProgram) << "another installer's lock is no other program's";
     ::KillTimer(nullptr, timer);
     EXPECT_GT(g_timerTicks, 0u) << "the window was not served while the lock was waited for";
     holder.Kill();
-    UniqueHeldMutex lock = TakeMachineLock(LockName(), 5000);
-    EXPECT_TRUE(lock) << "an abandoned lock is not taken over";
+    EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << "an abandoned lock is not taken over";
 }
 
 // Let go, the lock is another process's to take.
 TEST(Session, ALockLetGoIsFreeForTheNextRun) {
     {
-        UniqueHeldMutex lock = TakeMachineLock(LockName(), 1000);
-        ASSERT_TRUE(lock);
+        MachineLock lock = TakeMachineLock(LockName(), 1000);
+        ASSERT_TRUE(lock.mutex);
     }
     testing::LockHolder next(LockName());  // would throw after 30 s if the lock were still held
-    EXPECT_FALSE(TakeMachineLock(LockName(), 200));
+    EXPECT_FALSE(TakeMachineLock(LockName(), 200).mutex);
 }
 
-// A name that exists but is not a mutex we may open counts as held, never as free.
-TEST(Session, ANameThatCannotBeOpenedCountsAsHeld) {
-    UniqueHandle squatter(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(LockName()).c_str()));
-    ASSERT_TRUE(squatter);
-    EXPECT_FALSE(TakeMachineLock(LockName(), 600));
-    squatter.reset();
-    EXPECT_TRUE(TakeMachineLock(LockName(), 1000)) << "free once the other object is gone";
+// Every account may take the lock, and only the system and administrators do more with
+// it: read back from the mutex the installer made.
+TEST(Session, TheLockLetsEveryAccountTakeItAndNoMore) {
+    MachineLock lock = TakeMachineLock(LockName(), 1000);
+    ASSERT_TRUE(lock.mutex);
+    UniqueHandle readable(::OpenMutexW(READ_CONTROL, FALSE, Utf8ToWide(LockName()).c_str()));
+    ASSERT_TRUE(readable);
+    PACL dacl = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    ASSERT_EQ(::GetSecurityInfo(readable.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, descriptor.put()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    UniqueLocal<LPWSTR> text;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.get(), SDDL_REVISION_1,
+                                                                       DACL_SECURITY_INFORMATION, text.put(), nullptr));
+    EXPECT_EQ(std::wstring(text.get()), kLockSecurity);
+}
+
+// A name that exists but is no mutex we may open counts as held, never as free, and is
+// told apart from another installer's lock.
+TEST(Session, ANameThatCannotBeOpenedCountsAsHeldByAnotherProgram) {
+    UniqueLocal<PSECURITY_DESCRIPTOR> nobody;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
+    SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
+    const std::wstring name = Utf8ToWide(LockName());
+    std::function<UniqueHandle()> squatters[] = {
+        [&] { return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, name.c_str())); },
+        [&] { return UniqueHandle(::CreateMutexW(&shut, FALSE, name.c_str())); },  // shuts everyone out
+    };
+    for (size_t i = 0; i < std::size(squatters); ++i) {
+        UniqueHandle squatter = squatters[i]();
+        ASSERT_TRUE(squatter) << i;
+        MachineLock lock = TakeMachineLock(LockName(), 600);
+        EXPECT_FALSE(lock.mutex) << i;
+        EXPECT_TRUE(lock.heldByAnotherProgram) << i;
+        squatter.reset();
+        EXPECT_TRUE(TakeMachineLock(LockName(), 1000).mutex) << i << ": free once the other object is gone";
+    }
 }
 
 // The standard error handle gets the whole text as one UTF-8 line.

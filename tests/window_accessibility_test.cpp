@@ -189,6 +189,59 @@ TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 
+// A screen reader hears the focus only where the keyboard goes: from the button to the
+// busy bar as the procedure starts, and from the bar back to the button when the window
+// comes back (the copy for all users could not start: the installer's file has moved),
+// never on a choice it passes on the way.
+TEST_F(Window, AScreenReaderHearsTheFocusOnlyWhereTheKeyboardGoes) {
+    std::wstring program = Utf8ToWide(FreshFolder("focus-heard")) + L"\\KolvaraSetup.exe";
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
+    HWND form = Open(false, ChildProcess::Rights::AsCaller, program);
+    ASSERT_NE(form, nullptr);
+    ::SetForegroundWindow(form);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
+    ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    g_heard.clear();
+    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, Hear, installer_->id(), 0,
+                                           WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    auto serve = [] {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    };
+    // The controls of the window that a screen reader heard the focus on, in order.
+    auto heardOn = [&] {
+        std::vector<std::string> names;
+        for (const HeardEvent& e : g_heard)
+            if (::IsChild(form, e.window)) names.push_back(NameOf(form, e.window));
+        return names;
+    };
+    PressKey(form, VK_SPACE);
+    HWND refusal = nullptr;
+    WaitUntil([&] {
+        serve();
+        return (refusal = FindDialogHolding(L"necesita derechos de administrador", 0)) != nullptr;
+    }, 20000);
+    ASSERT_NE(refusal, nullptr) << "no install for all users started";
+    serve();
+    std::vector<std::string> started = heardOn();
+    PressButton(refusal, IDOK);
+    WaitUntil([&] {
+        serve();
+        return !::IsWindow(refusal) && ShowsIdle(form) && !heardOn().empty() && heardOn().back() == "BCButton1";
+    });
+    serve();
+    ::UnhookWinEvent(hook);
+    std::vector<std::string> all = heardOn();
+    ASSERT_GE(started.size(), 2u) << ::testing::PrintToString(all);
+    EXPECT_EQ(started[0], "ProgressBar1") << "as the procedure starts: " << ::testing::PrintToString(all);
+    for (const std::string& name : all)
+        EXPECT_TRUE(name == "ProgressBar1" || name == "BCButton1") << ::testing::PrintToString(all);
+    EXPECT_EQ(all.back(), "BCButton1") << ::testing::PrintToString(all);
+    CloseAndExpectZero(form);
+}
+
 // While a procedure runs, the keyboard rests on the bar, which a screen reader reads as
 // the installation's progress and busy, instead of on a choice nobody is making.
 TEST_F(Window, WhileAProcedureRunsTheKeyboardRestsOnTheBusyBar) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/procedures.h"
 #include "engine/window_handlers.h"
 #include "expected_calls.h"
 #include "recording_environment.h"
@@ -42,13 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
     InstallButton, InstallForAllUsers,
     ::testing::Values(
         CopyCase{"CopyInstalled", 0, {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"}},
-        CopyCase{"CopyFailedAndSaidSo", 1, {"SetBusy(off)", "EnableButtons"}},
+        CopyCase{"CopyFailedAndSaidSo", 1, {"EnableButtons", "SetBusy(off)"}},
         CopyCase{"CopyNeverStarted", std::nullopt,
-                 {"SetBusy(off)", "EnableButtons",
+                 {"EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.)"}},
         CopyCase{"CopyNeverStartedForAnotherReason", std::nullopt,
-                 {"SetBusy(off)", "EnableButtons",
+                 {"EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.\r\nFile not found.)"},
                  "File not found."}),
@@ -59,6 +60,24 @@ TEST(InstallButton, ForTheCurrentUserInstallsInThisProcess) {
     env.scope = InstallScope::CurrentUser;
     InstallButtonClick(env);
     EXPECT_EQ(env.calls, Install(kAutostartCurrentUser));
+}
+
+// A procedure that never got the installer lock stopped and wrote nothing: the window
+// comes back as it was, and the error still reaches its prompt.
+TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
+    struct Case {
+        const char* name;
+        LockOutcome lock;
+        bool update;
+    };
+    for (const Case& c : {Case{"update, another run", LockOutcome::AnotherRun, true},
+                          Case{"install, another program", LockOutcome::AnotherProgram, false}}) {
+        RecordingEnvironment env;
+        env.scope = InstallScope::CurrentUser;
+        env.lock = c.lock;
+        EXPECT_THROW(c.update ? UpdateButtonClick(env) : InstallButtonClick(env), InstallLockUnavailable) << c.name;
+        EXPECT_EQ(env.calls, Join({kStart, {"EnableButtons", "SetBusy(off)"}})) << c.name;
+    }
 }
 
 TEST(UpdateButton, UpdatesInThisProcessWhateverTheScope) {

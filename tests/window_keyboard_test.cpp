@@ -20,6 +20,7 @@
 #include "installer_driver.h"
 #include "system/process_control.h"
 #include "system/text.h"
+#include "system/waiting.h"
 #include "system/win_handles.h"
 #include "machine.h"
 #include "test_files.h"
@@ -182,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true),
                              return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
                          });
 
-// Enter on a choice presses the shown page's first action button, as a dialog's default
-// button: "Instalar" on a machine without the product, "Actualizar" where it is (its
-// update stops at the missing tools folder with its prompt, which a new install would not).
+// Enter on a choice presses nothing: the window has no default button that anybody
+// could see as one, and on the update page it would ignore the choice. Once the link
+// clicked after it has opened its page, the key has been handled too.
 struct EnterCase {
     const char* name;
     bool productInstalled;
@@ -193,7 +194,7 @@ struct EnterCase {
 
 class EnterOnAChoice : public Window, public ::testing::WithParamInterface<EnterCase> {};
 
-TEST_P(EnterOnAChoice, PressesThePagesFirstActionButton) {
+TEST_P(EnterOnAChoice, StartsNothingAndTheWindowStays) {
     const EnterCase& c = GetParam();
     HWND form = Open(c.productInstalled);
     ASSERT_NE(form, nullptr);
@@ -202,18 +203,13 @@ TEST_P(EnterOnAChoice, PressesThePagesFirstActionButton) {
     ::SetForegroundWindow(form);
     ASSERT_EQ(NameOf(form, Focused(form, c.choice)), c.choice);
     PressKey(form, VK_RETURN);
-    if (c.productInstalled) {
-        HWND prompt = installer_->WaitForWindow(L"#32770");
-        ASSERT_NE(prompt, nullptr) << "Actualizar was not pressed";
-        EXPECT_EQ(PromptText(prompt),
-                  ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found."));
-        PressButton(prompt, IDOK);
-        EXPECT_TRUE(WaitUntilBack(prompt, form));
-        ::PostMessageW(form, WM_CLOSE, 0, 0);
-    } else {
-        EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "Instalar was not pressed";
-    }
-    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    Click(FindControl(form, "Label8"));
+    EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
+    EXPECT_TRUE(ShowsIdle(form)) << "Enter started a procedure";
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "Enter started a procedure";
+    EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8");
+    EXPECT_EQ(Exists("C:\\Zentrovia\\Kolvara\\kolvara.exe"), false);
+    CloseAndExpectZero(form);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,6 +292,32 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessKeyCase{"AltNInstallsAnew", true, 'N', "BCButton3", AccessKeyCase::Installs},
                       AccessKeyCase{"AltIOnTheUpdatePageDoesNothing", true, 'I', nullptr, AccessKeyCase::Nothing}),
     [](const ::testing::TestParamInfo<AccessKeyCase>& info) { return std::string(info.param.name); });
+
+// The window tells its message loop which Alt keys are its own: those of a hidden or grey
+// control too, which do nothing and so never reach the dialog manager's own walk for
+// them (under Wine it would go round the hidden button page for ever); any other key
+// goes on.
+TEST_F(Window, AGreyOrHiddenControlsAccessKeyIsTakenAndNeverHandedOn) {
+    HWND form = Open(true);  // without the tools folder the update stops with its prompt
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        wchar_t key;
+        LRESULT taken;
+    };
+    // The install page's button is hidden here; a letter of no control is not the window's.
+    for (const Case& c : {Case{L'I', TRUE}, Case{L'i', TRUE}, Case{L'Z', FALSE}})
+        EXPECT_EQ(::SendMessageW(form, kAccessKeyMessage, c.key, 0), c.taken) << static_cast<char>(c.key);
+    Click(FindControl(form, "BCButton2"));
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr);
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    ASSERT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton2")));
+    for (const Case& c : {Case{L'A', TRUE}, Case{L'N', TRUE}, Case{L'Z', FALSE}})
+        EXPECT_EQ(::SendMessageW(form, kAccessKeyMessage, c.key, 0), c.taken) << "grey: " << static_cast<char>(c.key);
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a grey button's key pressed it";
+    CloseAndExpectZero(form);
+}
 
 // The access keys' letters are underlined only once Alt is pressed (or where Windows
 // always shows keyboard cues): the look before is the look without access keys.

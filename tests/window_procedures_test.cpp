@@ -263,9 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TheCopyCannotStart", ChildProcess::Rights::AsCaller, true}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-// Enter on the choice starts the install for all users, whose copy cannot start (the
-// installer's file has moved). The keyboard comes back to the choice it started from,
-// not to a control it rested on earlier.
+// An accessibility client presses "Instalar" while the keyboard is on the choice: the
+// install for all users starts, and its copy cannot (the installer's file has moved).
+// The keyboard comes back to the choice it started from, not to a control it rested on
+// earlier.
 TEST_F(Window, AfterARefusedCopyTheKeyboardIsBackOnTheChoiceThatStartedIt) {
     std::wstring program = Utf8ToWide(FreshFolder("refused-enter")) + L"\\KolvaraSetup.exe";
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
@@ -285,14 +286,51 @@ TEST_F(Window, AfterARefusedCopyTheKeyboardIsBackOnTheChoiceThatStartedIt) {
     PressKey(form, VK_TAB, VK_SHIFT);
     ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
     ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
-    PressKey(form, VK_RETURN);
+    {
+        ComPtr<IAccessible> install;
+        ReadAccessible(FindControl(form, "BCButton1"), &install);
+        ASSERT_TRUE(install);
+        VARIANT self = Self();
+        ASSERT_EQ(install->accDoDefaultAction(self), S_OK);
+    }
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
-    ASSERT_NE(refusal, nullptr) << "Enter started no install for all users";
+    ASSERT_NE(refusal, nullptr) << "no install for all users started";
     PressButton(refusal, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(refusal) && ShowsIdle(form); })) << "the window did not come back";
     ::SetForegroundWindow(form);
     EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
     CloseAndExpectZero(form);
+}
+
+// Another installation keeps the lock for ever: "Actualizar" waits out the bound, shows
+// its prompt, and the window then comes back as it was before the click (nothing was
+// stopped or written): the buttons usable, the bar gone, the keyboard on the button.
+// Once the other installation has ended, a second click installs. (LockTimeOut: it waits
+// its two minutes in a suite of its own.)
+TEST_F(Window, AfterALockTimeOutTheWindowComesBackAndASecondClickInstalls) {
+    std::unique_ptr<LockHolder> other = std::make_unique<LockHolder>(std::string(InstallLayout::InstallLockName));
+    CreateProductFolder();
+    ::CreateDirectoryW(L"C:\\Zentrovia\\Kolvara\\Tools", nullptr);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::SetForegroundWindow(form);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    PressKey(form, VK_SPACE);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the update did not start";
+    HWND prompt = installer_->WaitForWindow(L"#32770", InstallLayout::InstallLockWait + 30000);
+    ASSERT_NE(prompt, nullptr) << "no prompt after the lock's bound";
+    EXPECT_EQ(PromptText(prompt), ErrorPrompt(L"Another installation of Kolvara is still running."));
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    ::SetForegroundWindow(form);
+    EXPECT_TRUE(ShowsIdle(form)) << "the window did not come back as it was";
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2") << "the keyboard is not back on the button";
+    EXPECT_FALSE(ProgramFilesWritten());
+    other->Kill();
+    PressKey(form, VK_SPACE);
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
 }
 
 }  // namespace

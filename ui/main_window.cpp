@@ -277,9 +277,13 @@ void MainWindow::DisableButtons() {
     if (HWND focus = ::GetFocus(); focus && ::IsChild(window_, focus)) keyboardHome_ = focus;
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
-            // The focus goes on to the scope first: a disabled button would keep it, and
-            // the keyboard would be left with nothing to start from.
-            if (control->window == ::GetFocus()) ::SetFocus(CheckedScopeButton());
+            // A disabled button would keep the focus, and the keyboard would be left with
+            // nothing to start from; the bar that SetBusy shows next takes it. Parked on
+            // nothing meanwhile, so that no screen reader hears a choice nobody is on.
+            if (control->window == ::GetFocus()) {
+                ::SetFocus(nullptr);
+                keyboardParked_ = true;
+            }
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
@@ -296,10 +300,12 @@ void MainWindow::EnableButtons() {
             ::InvalidateRect(control->window, nullptr, FALSE);
             ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
-    // Back where the keyboard was, unless the user has moved on meanwhile. While another
-    // window is in front (the consent prompt, the copy's message), the window's return
-    // brings it back there.
-    if (TakesTheKeyboard(keyboardHome_) && ::GetFocus() == CheckedScopeButton()) ::SetFocus(keyboardHome_);
+    // Back where the keyboard was, straight from the bar (before it goes) or the scope,
+    // unless the user has moved on meanwhile. While another window is in front (the
+    // consent prompt, the copy's message), the window's return brings it back there.
+    HWND focus = ::GetFocus();
+    if (TakesTheKeyboard(keyboardHome_) && (focus == CheckedScopeButton() || focus == Control("ProgressBar1")))
+        ::SetFocus(keyboardHome_);
 }
 
 void MainWindow::SetBusy(bool on) {
@@ -316,7 +322,15 @@ void MainWindow::SetBusy(bool on) {
         ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
         ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
         ::ShowWindow(bar, SW_SHOW);
-        if (focus && ::IsChild(window_, focus)) ::SetFocus(bar);
+        // Also from nowhere, where DisableButtons parked the keyboard that was on a button.
+        // Focus that comes from nowhere is not told to accessibility clients by Wine, as
+        // it is by Windows: told here (Windows may tell them twice, of the same bar).
+        if (focus && ::IsChild(window_, focus)) {
+            ::SetFocus(bar);
+        } else if (keyboardParked_ && ::SetFocus(bar) == nullptr && ::GetFocus() == bar) {
+            ::NotifyWinEvent(EVENT_OBJECT_FOCUS, bar, OBJID_CLIENT, CHILDID_SELF);
+        }
+        keyboardParked_ = false;
     } else {
         ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
         ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
@@ -440,16 +454,6 @@ bool MainWindow::PressAccessKey(wchar_t key) {
     return FALSE;
 }
 
-void MainWindow::PressDefaultButton() {
-    HWND focus = ::GetFocus();
-    if (focus != Control("RadioButton_all") && focus != Control("RadioButton_actual")) return;
-    for (const auto& control : controls_)
-        if (control->kind() == ControlKind::ActionButton && ::IsWindowVisible(control->window)) {
-            if (::IsWindowEnabled(control->window)) ::PostMessageW(control->window, kPressMessage, 0, 0);
-            return;
-        }
-}
-
 bool MainWindow::TakesTheKeyboard(HWND control) const {
     // The bar only while a procedure runs: after a failure it still shows, but nothing works.
     return Usable(control) && (control != Control("ProgressBar1") || procedureRunning_);
@@ -563,8 +567,8 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         return taken;
     }
     if (self && message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
-        // Enter on a choice, as on a dialog's default button: the page's first action.
-        self->app_.Guard([&] { self->PressDefaultButton(); });
+        // Enter on a choice: the window has no default button, so nothing is pressed
+        // that nobody can see as one (on the update page it would ignore the choice).
         return 0;
     }
     if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS) &&

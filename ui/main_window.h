@@ -85,8 +85,6 @@ private:
     // Alt and a letter: the control of that access key, where it is shown and enabled.
     // True when the key is one of the window's, pressed or not.
     bool PressAccessKey(wchar_t key);
-    // Enter on a choice of the scope: the shown page's first action button, where enabled.
-    void PressDefaultButton();
     LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFrame();
@@ -135,6 +133,8 @@ private:
     // Where the keyboard belongs when it can rest there: the button it was on when the
     // buttons went grey, or the control it was on when the window was left.
     HWND keyboardHome_ = nullptr;
+    // The keyboard left a button as it went grey and rests nowhere until the bar shows.
+    bool keyboardParked_ = false;
     bool procedureRunning_ = false;         // a click's procedure (or its copy for all users) is at work
     bool focusCues_ = false;  // the focused control shows it
     bool accessKeyCues_ = false;  // the access keys are underlined
