@@ -63,7 +63,6 @@ public:
 
 class InstallEnvironment : public Reporting {
 public:
-
     // Window effects.
     virtual void DisableButtons() = 0;
     // Only where the window comes back as it was before the click: the copy for all
@@ -108,8 +107,7 @@ public:
     virtual Elevation IsProcessElevated() = 0;
     // Starts the program through the elevation verb and waits for it to end, serving
     // the window meanwhile: its exit code, or none and why when it could not be started.
-    virtual ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
-                                     std::string_view parameters) = 0;
+    virtual ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) = 0;
 
     // The main window as start-up and the procedures see it.
     virtual InstallScope SelectedScope() = 0;

@@ -23,9 +23,12 @@ class InstallLock {
 public:
     explicit InstallLock(InstallEnvironment& env) : env_(env) {
         switch (env.AcquireInstallLock(InstallLayout::InstallLockWait)) {
-            case LockOutcome::Taken: return;
-            case LockOutcome::AnotherRun: throw AnotherInstallationRunning();
-            case LockOutcome::AnotherProgram: throw InstallLockHeldByAnotherProgram();
+            case LockOutcome::Taken:
+                return;
+            case LockOutcome::AnotherRun:
+                throw AnotherInstallationRunning();
+            case LockOutcome::AnotherProgram:
+                throw InstallLockHeldByAnotherProgram();
         }
     }
     ~InstallLock() { Release(); }
@@ -57,8 +60,7 @@ void RegisterAutostart(InstallEnvironment& env, InstallScope scope) {
 }
 
 void CreateShortcuts(InstallEnvironment& env) {
-    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts)
-        env.CreateDesktopShortcut(shortcut);
+    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) env.CreateDesktopShortcut(shortcut);
 }
 
 }  // namespace
@@ -99,8 +101,7 @@ void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     RecoverEndedRuns(env);
     env.ProcessPendingMessages();
     bool existed = env.FolderExists(InstallLayout::ProductFolder);
-    for (std::string_view folder : InstallLayout::Folders)
-        env.CreateFolder(folder);  // an existing folder is no error
+    for (std::string_view folder : InstallLayout::Folders) env.CreateFolder(folder);  // an existing folder is no error
     WriteProgramFiles(env);
     RemoveInstallFolder(env, existed);
     env.ProcessPendingMessages();

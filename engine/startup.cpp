@@ -73,8 +73,8 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                 if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.WindowStationVisible())
                     return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
-                ElevatedCopy copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(),
-                                                    InstallLayout::RelaunchParameters);
+                ElevatedCopy copy =
+                    env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(), InstallLayout::RelaunchParameters);
                 if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
                 if (*copy.exitCode == 0)
                     OpenPageAndProduct(env);
@@ -103,8 +103,7 @@ StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::stri
     try {
         return FormCreate(env, args);
     } catch (const AnotherInstallationRunning& error) {
-        return {StartupEnd::ExitProcess,
-                FailUnattended(env, error.what(), InstallLayout::ExitCodeInstallInProgress)};
+        return {StartupEnd::ExitProcess, FailUnattended(env, error.what(), InstallLayout::ExitCodeInstallInProgress)};
     } catch (const std::exception& error) {
         return {StartupEnd::ExitProcess, FailUnattended(env, error.what())};
     } catch (...) {

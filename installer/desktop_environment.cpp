@@ -75,7 +75,8 @@ void DesktopEnvironment::DeleteUserSettings() {
     DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
 }
 void DesktopEnvironment::DeleteUserAutostart() {
-    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey, InstallLayout::AutostartValueName);  // never the machine's
+    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey,
+                        InstallLayout::AutostartValueName);  // never the machine's
 }
 void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) {
     kolvara::CreateDesktopShortcut(s.target, s.linkName);
@@ -123,9 +124,7 @@ OsVersion DesktopEnvironment::SystemVersion() {
 
 std::string DesktopEnvironment::OwnProgramPath() { return kolvara::OwnProgramPath(); }
 
-void DesktopEnvironment::ShowMessage(std::string_view text) {
-    kolvara::ShowMessage(PromptOwner(form_.handle()), text);
-}
+void DesktopEnvironment::ShowMessage(std::string_view text) { kolvara::ShowMessage(PromptOwner(form_.handle()), text); }
 
 PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
     return kolvara::ShowErrorPrompt(PromptOwner(form_.handle()), text);
@@ -133,6 +132,8 @@ PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
 
 bool ProcessReporting::WindowStationVisible() { return WindowStationIsVisible(); }
 void ProcessReporting::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
-PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) { return kolvara::ShowErrorPrompt(nullptr, text); }
+PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) {
+    return kolvara::ShowErrorPrompt(nullptr, text);
+}
 
 }  // namespace kolvara

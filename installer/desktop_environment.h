@@ -62,8 +62,7 @@ public:
     bool OpenWebPage(std::string_view address) override;
     void LaunchProduct() override;
     Elevation IsProcessElevated() override;
-    ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath,
-                             std::string_view parameters) override;
+    ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) override;
     InstallScope SelectedScope() override;
     void SelectScope(InstallScope scope) override;
     void HideProgressBar() override;

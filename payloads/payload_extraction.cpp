@@ -111,7 +111,8 @@ std::optional<DWORD> BesideFileMaker(std::wstring_view targetName, std::wstring_
     if (!hexRun(at) || at >= name.size() || name[at] != L'-') return std::nullopt;
     size_t processEnd = at++;
     if (!hexRun(at) || _wcsicmp(name.substr(at).data(), std::wstring(end).c_str()) != 0) return std::nullopt;
-    return static_cast<DWORD>(std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
+    return static_cast<DWORD>(
+        std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
 }
 
 bool MayStillRun(DWORD process) {
@@ -130,8 +131,8 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
     };
     std::vector<std::vector<Kept>> kept(targetNames.size());
     WIN32_FIND_DATAW entry{};
-    UniqueFind search(::FindFirstFileExW((folder + L"*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch,
-                                         nullptr, 0));
+    UniqueFind search(
+        ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
     for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         for (size_t i = 0; i < targetNames.size(); ++i) {
@@ -197,7 +198,10 @@ bool WriteAll(HANDLE file, Bytes bytes) {
 class ProgramFile {
 public:
     ProgramFile(const PayloadRecord& payload, std::string_view targetPath, FileMoves& moves)
-        : payload_(payload), targetPath_(targetPath), target_(Utf8ToWide(targetPath)), moves_(moves),
+        : payload_(payload),
+          targetPath_(targetPath),
+          target_(Utf8ToWide(targetPath)),
+          moves_(moves),
           patience_(moves) {}
 
     // Where links are refused, the folders on the way are held until the change is

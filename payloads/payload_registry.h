@@ -106,8 +106,7 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 // run that has ended, that no other process holds and that have no other name (but the
 // target's own, for a kept old file) are touched. With Links::Refuse a folder reached
 // through a link is left alone. Raises nothing.
-void RecoverEndedRuns(std::span<const PayloadTarget> files, Links links = Links::Refuse,
-                      FileMoves* moves = nullptr);
+void RecoverEndedRuns(std::span<const PayloadTarget> files, Links links = Links::Refuse, FileMoves* moves = nullptr);
 
 // One payload as a change of its own.
 void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,

@@ -47,10 +47,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     cls.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     cls.lpszClassName = L"KolvaraSample";
     RegisterClassW(&cls);
-    HWND window = CreateWindowW(L"KolvaraSample", SAMPLE_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                360, 120, NULL, NULL, instance, NULL);
-    CreateWindowW(L"STATIC", SAMPLE_TITLE, WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 30, 320, 20, window, NULL,
-                  instance, NULL);
+    HWND window = CreateWindowW(L"KolvaraSample", SAMPLE_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 360,
+                                120, NULL, NULL, instance, NULL);
+    CreateWindowW(L"STATIC", SAMPLE_TITLE, WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 30, 320, 20, window, NULL, instance,
+                  NULL);
     ShowWindow(window, show);
     MSG message;
     while (GetMessageW(&message, NULL, 0, 0) > 0) {

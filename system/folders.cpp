@@ -14,9 +14,15 @@ namespace {
 // Errors that mean the path names nothing; any other one is decided by a search.
 bool MeansMissing(DWORD error) {
     switch (error) {
-        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE:
-        case ERROR_NOT_READY: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
-        case ERROR_INVALID_PARAMETER: case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_NOT_READY:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
             return true;
         default:
             return false;
@@ -25,8 +31,8 @@ bool MeansMissing(DWORD error) {
 
 // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows the link to its target.
 bool LinkTargetIsFolder(const std::wstring& path) {
-    UniqueFile target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueFile target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     return target && ::GetFileInformationByHandle(target.get(), &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -35,8 +35,8 @@ UniqueKey OpenKey(HKEY root, std::string_view path) {
 
 void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
     ComPtr<IUnknown> object;
-    HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, __uuidof(IUnknown),
-                                         object.put());
+    HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                         __uuidof(IUnknown), object.put());
     if (FAILED(created)) throw ShellLinkError(SystemErrorText(static_cast<DWORD>(created)));
     ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;

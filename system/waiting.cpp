@@ -6,7 +6,6 @@
 #include <climits>
 #include <optional>
 
-
 namespace kolvara {
 namespace {
 
@@ -72,8 +71,8 @@ DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, HWND navigation, TickCo
                     WaitIsOver(start, now, static_cast<std::int32_t>(std::min<DWORD>(milliseconds, INT32_MAX)));
         DWORD remaining = milliseconds == INFINITE ? INFINITE : over ? 0 : milliseconds - (now - start);
         if (!object && remaining == 0) break;
-        DWORD woke = ::MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, remaining,
-                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        DWORD woke = ::MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, remaining, QS_ALLINPUT,
+                                                   MWMO_INPUTAVAILABLE);
         if (object && (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0)) {
             result = woke;
             break;

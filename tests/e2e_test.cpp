@@ -36,8 +36,8 @@ std::string g_unixDriveC;  // the prefix's drive C: as Linux sees it
 std::wstring g_pagesLog;
 std::wstring g_programsLog;
 std::vector<std::vector<std::byte>> g_payloads;  // the stand-ins, in the order of the layout's table
-std::wstring g_plantedDll;                         // a DLL that leaves a marker when loaded
-std::wstring g_dllLoader;                          // a program that loads version.dll by name
+std::wstring g_plantedDll;                       // a DLL that leaves a marker when loaded
+std::wstring g_dllLoader;                        // a program that loads version.dll by name
 
 // The program files' targets, from the layout's table.
 const std::vector<std::string> kProgramFiles = [] {
@@ -154,7 +154,9 @@ struct Outcome {
 };
 
 bool operator==(const Outcome& a, const Outcome& b) { return a.exitCode == b.exitCode && a.prompt == b.prompt; }
-void PrintTo(const Outcome& o, std::ostream* os) { *os << "exit " << o.exitCode << ", prompt \"" << WideToUtf8(o.prompt) << "\""; }
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "exit " << o.exitCode << ", prompt \"" << WideToUtf8(o.prompt) << "\"";
+}
 const Outcome kClean{0, L""};  // ended by itself with 0, no prompt
 
 class EndToEnd : public ::testing::Test {
@@ -173,7 +175,8 @@ protected:
         RunUnix("rm -rf '" + Unix("C:\\Zentrovia") + "'");
         ResetInstallation();
         SetDesktopFolder(L"%USERPROFILE%\\Desktop");
-        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"}) ::DeleteFileW(Utf8ToWide(DesktopFolder() + name).c_str());
+        for (const char* name : {"\\Kolvara.lnk", "\\Hushbox.lnk"})
+            ::DeleteFileW(Utf8ToWide(DesktopFolder() + name).c_str());
         HKEY run = nullptr;
         ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr);
         ::RegCloseKey(run);
@@ -189,7 +192,8 @@ protected:
         ChildProcess installer(program, arguments, rights, standardError);
         Outcome outcome;
         // An unattended run ends by itself, or shows its error prompt first.
-        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeoutMs && outcome.exitCode == STILL_ACTIVE;) {
+        for (DWORD start = ::GetTickCount();
+             ::GetTickCount() - start < timeoutMs && outcome.exitCode == STILL_ACTIVE;) {
             if (HWND prompt = installer.WaitForWindow(L"#32770", 0)) {
                 outcome.prompt = PromptText(prompt);
                 PressButton(prompt, IDOK);
@@ -208,7 +212,6 @@ protected:
         return starts;
     }
 };
-
 
 const std::vector<std::string> kHomePageOnce = {"https://www.zentrovia.com/"};
 const std::vector<std::string> kProductOnce = {"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\""};
@@ -282,7 +285,8 @@ TEST_F(EndToEnd, UpdateStopsTheRunningProgramsAndLeavesEverythingElse) {
 TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
+    EXPECT_EQ(outcome.prompt,
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
     EXPECT_FALSE(Exists("C:\\Zentrovia")) << "nothing is written";
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
 }
@@ -292,10 +296,12 @@ TEST_F(EndToEnd, AllUsersInAnElevatedProcessInstallsInPlace) {
     // In place: no copy of the installer is started meanwhile.
     ChildProcess installer(g_installer, L"-all");
     bool copyStarted = false;
-    WaitUntil([&] {
-        copyStarted = copyStarted || WaitForChildNamed(installer.id(), L"KolvaraSetup.exe", 0) != 0;
-        return installer.Ended();
-    }, 60000);
+    WaitUntil(
+        [&] {
+            copyStarted = copyStarted || WaitForChildNamed(installer.id(), L"KolvaraSetup.exe", 0) != 0;
+            return installer.Ended();
+        },
+        60000);
     EXPECT_FALSE(copyStarted) << "an elevated process started a copy for elevation";
     EXPECT_EQ(installer.WaitForExit(0), 0u);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
@@ -514,11 +520,11 @@ TEST_P(DesktopNames, ShortcutsLandOnTheDesktopNeverOnALookAlike) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DesktopNames,
-    ::testing::Values(DesktopCase{"Accented", L"%USERPROFILE%\\Escritorio \u00E9", L""},
-                      DesktopCase{"OutsideTheCodePage", L"%USERPROFILE%\\Escritorio \u0141",
-                                  L"%USERPROFILE%\\Escritorio L"},
-                      DesktopCase{"Cyrillic", L"%USERPROFILE%\\\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B",
-                                  L""}),
+    ::testing::Values(
+        DesktopCase{"Accented", L"%USERPROFILE%\\Escritorio \u00E9", L""},
+        DesktopCase{"OutsideTheCodePage", L"%USERPROFILE%\\Escritorio \u0141", L"%USERPROFILE%\\Escritorio L"},
+        DesktopCase{"Cyrillic", L"%USERPROFILE%\\\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B",
+                    L""}),
     [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
 struct RelaunchCase {
@@ -548,12 +554,13 @@ TEST_P(RelaunchFolders, TheRelaunchStartsTheInstallerFromItsOwnFolder) {
     if (!c.decoy.empty()) DeleteTree(c.decoy);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RelaunchFolders,
-    ::testing::Values(RelaunchCase{"Polish", L"C:\\\u0141ukasz", L"C:\\Lukasz"},
-                      RelaunchCase{"Cyrillic", L"C:\\\u041F\u0440\u0438\u043C\u0435\u0440", L""},
-                      RelaunchCase{"Chinese", L"C:\\\u4F8B\u5B50", L""}),
-    [](const ::testing::TestParamInfo<RelaunchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, RelaunchFolders,
+                         ::testing::Values(RelaunchCase{"Polish", L"C:\\\u0141ukasz", L"C:\\Lukasz"},
+                                           RelaunchCase{"Cyrillic", L"C:\\\u041F\u0440\u0438\u043C\u0435\u0440", L""},
+                                           RelaunchCase{"Chinese", L"C:\\\u4F8B\u5B50", L""}),
+                         [](const ::testing::TestParamInfo<RelaunchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Names, ProgramsWhoseNamesOnlyLookLikeTheProductsSurviveTheStopPhase) {
     std::string folder = FreshFolder("look-alikes");
@@ -598,8 +605,9 @@ TEST_P(OwnName, AnInstallerNamedLikeAProgramFileInstallsSparesItsOwnFileAndStill
     EXPECT_TRUE(ProgramFilesAreThePayloads());
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, OwnName, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Kolvara" : "Refresher"; });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, OwnName, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<int>& info) {
+    return info.param == 0 ? "Kolvara" : "Refresher";
+});
 
 // A second name of the installer's own file, under the product program's name: a run of
 // it is spared by the file's identity, as the path differs.
@@ -706,8 +714,9 @@ TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
     Outcome outcome = Run(L"-s");
     EXPECT_TRUE(outside.Intact()) << "hushbox.exe must not land outside";
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
-                                     L"cannot be accessed."));
+    EXPECT_EQ(outcome.prompt,
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
+                          L"cannot be accessed."));
     EXPECT_TRUE(NoProgramFileIsNew()) << "never half a set";
 }
 
@@ -754,8 +763,7 @@ TEST_P(MovedProductFolder, IsUpdatedThroughItsLinkOnlyWithoutElevation) {
         EXPECT_EQ(outcome.exitCode, 0u);
         EXPECT_EQ(outcome.prompt, L"");
         for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(files[i]), g_payloads[i]) << files[i];
-        EXPECT_EQ(ListFolder(moved), InstalledEntries())
-            << "no temporary file is left";
+        EXPECT_EQ(ListFolder(moved), InstalledEntries()) << "no temporary file is left";
         EXPECT_EQ(Pages(1), kHomePageOnce);
     } else {
         EXPECT_EQ(outcome.exitCode, 1u);
@@ -767,7 +775,9 @@ TEST_P(MovedProductFolder, IsUpdatedThroughItsLinkOnlyWithoutElevation) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, MovedProductFolder,
                          ::testing::Values(MovedFolderCase{"WithoutElevation", Rights::Limited, true},
                                            MovedFolderCase{"Elevated", Rights::AsCaller, false}),
-                         [](const ::testing::TestParamInfo<MovedFolderCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MovedFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Tools outside Win32 make names that end in a dot or a space, and deep trees make paths
 // over 260 characters: a fresh install removes all of the old tree all the same.
@@ -777,10 +787,10 @@ TEST_F(EndToEnd, TheRemovalReachesNamesEndingInADotOrASpaceAndPathsOverTheOldLim
     std::string deep = root;
     for (int level = 0; level < 5; ++level) deep += "/" + std::string(60, static_cast<char>('a' + level));
     ASSERT_GT(deep.size() - root.size() + std::string("C:\\Zentrovia\\Kolvara").size(), 260u);
-    RunUnix("touch '" + root + "/punto.' '" + root + "/espacio ' && mkdir -p '" + root + "/carpeta./dentro ' '" +
-            deep + "' && touch '" + root + "/carpeta./dentro /nota.' '" + deep + "/archivo.txt'");
-    ASSERT_EQ(ProductFolderEntries(),
-              InstalledEntries({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "carpeta.", "espacio ", "punto."}))
+    RunUnix("touch '" + root + "/punto.' '" + root + "/espacio ' && mkdir -p '" + root + "/carpeta./dentro ' '" + deep +
+            "' && touch '" + root + "/carpeta./dentro /nota.' '" + deep + "/archivo.txt'");
+    ASSERT_EQ(ProductFolderEntries(), InstalledEntries({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                                        "carpeta.", "espacio ", "punto."}))
         << "the old tree was not made";
     Outcome outcome = Run(L"-s");
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -807,8 +817,8 @@ TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
     holder.Release();
     EXPECT_EQ(outcome.exitCode, 1u);
     // The system's word for a file in use, not the "access denied" of the one-step replace.
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) +
-                                          L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt,
+              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) + L"\": Sharing violation."));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "a new file is left";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), toolsBefore) << "a new file is left";
@@ -821,7 +831,9 @@ TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, HeldProgramFile, ::testing::Values(3, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 3 ? "Fourth" : "Third"; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 3 ? "Fourth" : "Third";
+                         });
 
 // ---- A fresh install that fails keeps the product that was there -------------------
 
@@ -859,9 +871,11 @@ public:
                 return ::testing::AssertionFailure() << kProgramFiles[i] << " is not its old self";
         if (ProductFolderEntries() != entries_ || ListFolder("C:\\Zentrovia\\Kolvara\\Tools") != tools_)
             return ::testing::AssertionFailure() << "the tree holds other names now";
-        if (ReadFileBytes(kExtra) != std::vector<std::byte>{std::byte{7}}) return ::testing::AssertionFailure() << kExtra;
+        if (ReadFileBytes(kExtra) != std::vector<std::byte>{std::byte{7}})
+            return ::testing::AssertionFailure() << kExtra;
         if (!KeyExists(HKEY_CURRENT_USER, kSettings)) return ::testing::AssertionFailure() << "the settings are gone";
-        if (RunValue(HKEY_CURRENT_USER) != kQuotedProduct) return ::testing::AssertionFailure() << "the autostart is gone";
+        if (RunValue(HKEY_CURRENT_USER) != kQuotedProduct)
+            return ::testing::AssertionFailure() << "the autostart is gone";
         for (size_t i = 0; i < links_.size(); ++i)
             if (ReadFileBytes(DesktopFolder() + std::string(InstallLayout::Shortcuts[i].linkName)) != links_[i])
                 return ::testing::AssertionFailure() << InstallLayout::Shortcuts[i].linkName << " changed";
@@ -908,8 +922,8 @@ TEST_P(HeldFreshInstall, FailsWithTheOldProductExactlyAsItWasAndSucceedsOnceLetG
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[c.held], "", c.hold);
     Outcome outcome = c.fromTheWindow ? InstallFromTheWindow() : Run(L"-s");
     holder.reset();
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.held]) +
-                                          L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt,
+              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.held]) + L"\": Sharing violation."));
     EXPECT_EQ(outcome.exitCode, c.fromTheWindow ? 0u : 1u);
     EXPECT_TRUE(earlier.AsItWas());
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
@@ -942,7 +956,8 @@ TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) 
     const std::string dead = ".fffffff0-0";  // no process has that id
     for (int i = 0; i < kFiles; ++i) {
         if (i < 2) {
-            ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(), Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
+            ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(),
+                                    Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
             WriteFileBytes(kProgramFiles[i], g_payloads[i]);
         } else {
             WriteFileBytes(kProgramFiles[i] + dead + ".nuevo", g_payloads[i]);
@@ -965,8 +980,8 @@ TEST_F(EndToEnd, ANameLeftWithoutItsFileGetsItBackAlsoWhenTheNextRunFails) {
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
     Outcome outcome = Run(L"-u");
     holder.reset();
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
-                                          L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt,
+              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": Sharing violation."));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "the kept file is in its place again";
     EXPECT_EQ(Run(L"-u"), kClean);
@@ -1098,7 +1113,8 @@ std::wstring InstallerWithALargeProgram(const std::string& folder) {
     }
     std::vector<std::byte> large(128u << 20, std::byte{0x4B});
     HANDLE update = ::BeginUpdateResourceW(copy.c_str(), FALSE);
-    if (!update || !::UpdateResourceW(update, L"EXE", L"KOLVARA", language, large.data(), static_cast<DWORD>(large.size())) ||
+    if (!update ||
+        !::UpdateResourceW(update, L"EXE", L"KOLVARA", language, large.data(), static_cast<DWORD>(large.size())) ||
         !::EndUpdateResourceW(update, FALSE))
         return {};
     return copy;
@@ -1121,7 +1137,8 @@ TEST_F(EndToEnd, ARunKilledInTheMiddleOfItsWritesLeavesWholeFilesAndTheNextUpdat
         ASSERT_TRUE(caught) << "the run ended before it could be killed in its write";
     }
     EXPECT_EQ(Leftovers("C:\\Zentrovia\\Kolvara").size(), 1u) << "the killed run leaves its temporary file";
-    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i] << " is whole";
 
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(outcome.prompt);
@@ -1168,7 +1185,7 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
     std::string folder = FreshFolder("planted");
     std::wstring copy = Utf8ToWide(folder + "\\KolvaraSetup.exe");
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), copy.c_str(), FALSE));
-    const char* names[] = {"version.dll", "uxtheme.dll", "gdiplus.dll", "dwmapi.dll", "comctl32.dll",
+    const char* names[] = {"version.dll", "uxtheme.dll", "gdiplus.dll",   "dwmapi.dll", "comctl32.dll",
                            "msimg32.dll", "winmm.dll",   "cryptbase.dll", "propsys.dll"};
     for (const char* name : names)
         ASSERT_TRUE(::CopyFileW(g_plantedDll.c_str(), Utf8ToWide(folder + "\\" + name).c_str(), FALSE));
@@ -1178,7 +1195,10 @@ TEST_P(PlantedDll, ADllPlantedBesideTheInstallerIsNeverLoaded) {
     // The fake DLL is real: a program that loads by name from its own folder gets it.
     std::wstring loader = Utf8ToWide(folder + "\\loader.exe");
     ASSERT_TRUE(::CopyFileW(g_dllLoader.c_str(), loader.c_str(), FALSE));
-    { ChildProcess control(loader, L""); control.WaitForExit(); }
+    {
+        ChildProcess control(loader, L"");
+        control.WaitForExit();
+    }
     EXPECT_NE(ReadText(marker).find("dwmapi.dll"), std::string::npos) << "the planted DLL cannot be loaded at all";
     ::DeleteFileW(marker.c_str());
 
@@ -1221,8 +1241,8 @@ void PrintTo(const Deployment& d, std::ostream* os) { *os << "exit=" << d.exit <
 
 DWORD RunSc(const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    UniqueFile quiet(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                   OPEN_EXISTING, 0, nullptr));
+    UniqueFile quiet(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                   0, nullptr));
     ChildProcess sc(L"C:\\windows\\system32\\sc.exe", arguments, Rights::AsCaller, quiet.get());
     return sc.WaitForExit();
 }
@@ -1336,7 +1356,6 @@ std::vector<Outcome> RunTogether(std::vector<std::unique_ptr<ChildProcess>>& run
     return outcomes;
 }
 
-
 // The deployment's hidden "-all", and the update program's "-u" on the desktop half a
 // second later while the product runs. Each alone would break the other: the update
 // starts the product, whose file the install then cannot replace.
@@ -1437,11 +1456,12 @@ TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
     ASSERT_TRUE(installer || squatter);
     std::string path = FreshFolder("lock-standard-error") + "\\error.txt";
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    UniqueFile file(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                  CREATE_ALWAYS, 0, nullptr));
+    UniqueFile file(
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
     DWORD start = ::GetTickCount();
-    Outcome outcome = Run(c.arguments, Rights::AsCaller, g_installer, file.get(), InstallLayout::InstallLockWait + 60000);
+    Outcome outcome =
+        Run(c.arguments, Rights::AsCaller, g_installer, file.get(), InstallLayout::InstallLockWait + 60000);
     DWORD waited = ::GetTickCount() - start;
     file.reset();
     EXPECT_EQ(outcome.exitCode, c.exitCode);
@@ -1454,21 +1474,20 @@ TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, LockTimeOut,
-    ::testing::Values(
-        LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
-                        L"Another installation of Kolvara is still running", 1618},
-        LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
-                        L"The installation lock of Kolvara is held by another program", 1},
-        LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",
-                        L"The installation lock of Kolvara is held by another program", 1}),
+    ::testing::Values(LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
+                                      L"Another installation of Kolvara is still running", 1618},
+                      LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
+                                      L"The installation lock of Kolvara is held by another program", 1},
+                      LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",
+                                      L"The installation lock of Kolvara is held by another program", 1}),
     [](const ::testing::TestParamInfo<LockTimeOutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, AFailingSilentRunWritesItsErrorToStandardError) {
     WriteFileBytes("C:\\Zentrovia", {std::byte{'x'}});
     std::string path = FreshFolder("standard-error") + "\\error.txt";
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    UniqueFile file(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                  CREATE_ALWAYS, 0, nullptr));
+    UniqueFile file(
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
     const std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found.";
     Outcome outcome = Run(L"-s", Rights::AsCaller, g_installer, file.get());
@@ -1485,8 +1504,9 @@ int main(int argc, char** argv) {
     if (int held = kolvara::testing::HoldFileIfAsked(argc, argv); held >= 0) return held;
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 9) {
-        std::fprintf(stderr, "usage: e2e_tests <KolvaraSetup.exe> <drive_c> <browser log> <programs log> "
-                             "<planted dll> <dll loader> <deployment service> <samples folder>\n");
+        std::fprintf(stderr,
+                     "usage: e2e_tests <KolvaraSetup.exe> <drive_c> <browser log> <programs log> "
+                     "<planted dll> <dll loader> <deployment service> <samples folder>\n");
         return 2;
     }
     using namespace kolvara::testing;

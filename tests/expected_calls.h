@@ -46,7 +46,7 @@ inline const Calls kNothingRunning = StopPhase({});
 inline const Calls kKolvaraAndHushboxRunning = StopPhase({"kolvara.exe", "hushbox.exe"});
 inline const Calls kLookForProduct = {"ProcessPendingMessages", "FolderExists(C:\\Zentrovia\\Kolvara)"};
 inline const Calls kCreateFolders = {"CreateFolder(C:\\Zentrovia)", "CreateFolder(C:\\Zentrovia\\Kolvara)",
-                              "CreateFolder(C:\\Zentrovia\\Kolvara\\Tools)"};
+                                     "CreateFolder(C:\\Zentrovia\\Kolvara\\Tools)"};
 // The program files of the layout's table, written as one change.
 inline const Calls kAllWrite = [] {
     std::string line = "ExtractPayloads(";
@@ -61,8 +61,8 @@ inline const Calls kRemoveOldTree = {"DeleteFolderTree(C:\\Zentrovia\\Kolvara bu
 inline const Calls kRemoveSettings = {"ProcessPendingMessages", "DeleteUserSettings", "WaitWithMessages(1000)"};
 // The fresh install from its look for an earlier tree to the settings' removal.
 inline Calls FreshWrites(bool productFolderExisted) {
-    return Join({kLookForProduct, kCreateFolders, kAllWrite, productFolderExisted ? kRemoveOldTree : Calls{},
-                 kRemoveSettings});
+    return Join(
+        {kLookForProduct, kCreateFolders, kAllWrite, productFolderExisted ? kRemoveOldTree : Calls{}, kRemoveSettings});
 }
 // The failing write of a fresh install.
 inline const Calls kFreshWritesFail = Join({kLookForProduct, kCreateFolders, kAllWrite});
@@ -70,7 +70,7 @@ inline const Calls kFreshWritesFail = Join({kLookForProduct, kCreateFolders, kAl
 inline const Calls kAutostartAllUsers = {"RegisterAutostart(AllUsers)", "DeleteUserAutostart"};
 inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
-                          "CreateDesktopShortcut(\\Hushbox.lnk)"};
+                                 "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
 // The lock goes before the page and the product start: a dialog they open holds nothing off.
 inline const Calls kFinish = Join({kRelease, kPageAndProduct, {"CloseMainWindow"}});

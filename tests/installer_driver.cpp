@@ -29,8 +29,7 @@ HANDLE LimitedToken() {
     DWORD size = 0;
     if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own) &&
         ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size)) {
-        ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
-                           &primary);
+        ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary);
         ::CloseHandle(linked.LinkedToken);
     }
     if (own) ::CloseHandle(own);
@@ -161,7 +160,8 @@ namespace {
 BOOL CALLBACK CollectButtonText(HWND window, LPARAM context) {
     wchar_t cls[16] = {};
     ::GetClassNameW(window, cls, 16);
-    if (std::wstring(cls) == L"Button") reinterpret_cast<std::vector<std::wstring>*>(context)->push_back(WindowText(window));
+    if (std::wstring(cls) == L"Button")
+        reinterpret_cast<std::vector<std::wstring>*>(context)->push_back(WindowText(window));
     return TRUE;
 }
 
@@ -222,8 +222,7 @@ HWND FindDialogHolding(const std::wstring& part, DWORD timeoutMs) {
 }
 
 void PressButton(HWND dialog, int id) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 namespace {

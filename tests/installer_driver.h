@@ -110,5 +110,4 @@ bool WaitForFocus(HWND window, HWND target, DWORD timeoutMs = 5000);
 void RemoveMakerFolder();
 void CreateProductFolder();
 
-
 }  // namespace kolvara::testing

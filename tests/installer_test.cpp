@@ -52,8 +52,7 @@ TEST_P(InstallerWindow, ShowsTheRightPageAndEndsWithZeroWhenClosed) {
 INSTANTIATE_TEST_SUITE_P(
     Installer, InstallerWindow,
     ::testing::Values(WindowCase{"WithoutProduct", false, L"Instalar para:", "Page_instalar", "Page_actualizar"},
-                      WindowCase{"WithProduct", true, L"Instalación Nueva para:", "Page_actualizar",
-                                 "Page_instalar"}),
+                      WindowCase{"WithProduct", true, L"Instalación Nueva para:", "Page_actualizar", "Page_instalar"}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 struct PromptCase {
@@ -79,9 +78,7 @@ TEST_P(UnattendedFailure, ShowsThePromptThenExitsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(Installer, UnattendedFailure,
                          ::testing::Values(PromptCase{"Ok", IDOK}, PromptCase{"Abort", IDABORT}),
-                         [](const ::testing::TestParamInfo<PromptCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kolvara::testing

@@ -78,13 +78,11 @@ TEST(PayloadRegistry, NamesMatchWithOnlyAsciiLettersFolded) {
         const char* finds;  // nullptr: not found
     };
     const Case cases[] = {
-        {"kolvara", "kolvara"}, {"KOLVARA", "kolvara"}, {"KolVarA", "kolvara"},
-        {"kol_vara", nullptr},    // a byte that is no letter must match exactly
-        {"k\xC9vara", nullptr},   // letters above 127 are not folded
-        {"K\xE9VARA", "k\xE9vara"},
-        {"kolvar", nullptr},      // lengths must agree
-        {"kolvara ", nullptr},
-        {"", nullptr},
+        {"kolvara", "kolvara"},     {"KOLVARA", "kolvara"},
+        {"KolVarA", "kolvara"},     {"kol_vara", nullptr},  // a byte that is no letter must match exactly
+        {"k\xC9vara", nullptr},                             // letters above 127 are not folded
+        {"K\xE9VARA", "k\xE9vara"}, {"kolvar", nullptr},    // lengths must agree
+        {"kolvara ", nullptr},      {"", nullptr},
     };
     for (const Case& c : cases) {
         const PayloadRecord* record = registry.FindPayload(c.lookup);
@@ -235,8 +233,8 @@ TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
             ExtractPayload(registry, "unsetup", Target(c.target), options);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const FileCreateError& error) {
-            EXPECT_EQ(error.what(), "Unable to create file \"" + Target(c.target) + "\": " +
-                                        SystemErrorText(ERROR_SHARING_VIOLATION))
+            EXPECT_EQ(error.what(),
+                      "Unable to create file \"" + Target(c.target) + "\": " + SystemErrorText(ERROR_SHARING_VIOLATION))
                 << c.what;
         }
         // Tried again, as for a scanner, but never past the bound.
@@ -305,8 +303,8 @@ TEST(Patience, OnlyWhatMayPassByItselfIsWaitedFor) {
         bool waits;
     };
     const Case cases[] = {
-        {ERROR_SHARING_VIOLATION, kFile, true},   // a scanner or a backup tool holds it
-        {ERROR_SHARING_VIOLATION, kAbsent, true}, // the new file beside it is held
+        {ERROR_SHARING_VIOLATION, kFile, true},    // a scanner or a backup tool holds it
+        {ERROR_SHARING_VIOLATION, kAbsent, true},  // the new file beside it is held
         {ERROR_LOCK_VIOLATION, kFile, true},
         {ERROR_ACCESS_DENIED, kFile, true},  // Windows' word for a replace onto a held file
         {ERROR_ACCESS_DENIED, kFile | FILE_ATTRIBUTE_HIDDEN, true},
@@ -351,8 +349,8 @@ TEST_F(Extraction, AFolderWhereTheFileShouldBeFailsAtOnce) {
         ExtractPayload(registry, "kolvara", Target("kolvara.exe"), WriteOptions{Links::Refuse, &moves});
         FAIL() << "no error";
     } catch (const FileCreateError& error) {
-        EXPECT_EQ(error.what(), "Unable to create file \"" + Target("kolvara.exe") + "\": " +
-                                    SystemErrorText(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(error.what(),
+                  "Unable to create file \"" + Target("kolvara.exe") + "\": " + SystemErrorText(ERROR_ACCESS_DENIED));
     }
     EXPECT_EQ(moves.paused, 0u) << "a folder was waited for";
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"});
@@ -414,7 +412,9 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    void Extract(FileMoves* moves = nullptr) { ExtractPayloads(registry_, targets_, WriteOptions{Links::Refuse, moves}); }
+    void Extract(FileMoves* moves = nullptr) {
+        ExtractPayloads(registry_, targets_, WriteOptions{Links::Refuse, moves});
+    }
 
     PayloadRegistry registry_;
     std::array<std::vector<std::byte>, 4> old_, new_;
@@ -460,8 +460,8 @@ TEST_F(Change, AReplaceThatFailsAfterOthersWentInPutsTheOldFilesBack) {
             Extract(&moves);
             ADD_FAILURE() << "no error";
         } catch (const FileCreateError& error) {
-            EXPECT_EQ(error.what(), "Unable to create file \"" + paths_[failing] + "\": " +
-                                        SystemErrorText(ERROR_WRITE_PROTECT));
+            EXPECT_EQ(error.what(),
+                      "Unable to create file \"" + paths_[failing] + "\": " + SystemErrorText(ERROR_WRITE_PROTECT));
         }
         EXPECT_TRUE(Holds(old_)) << "file " << failing << " failed";
     }
@@ -510,8 +510,10 @@ TEST_F(Change, EveryNameHoldsAWholeFileAtEveryStepAndEveryStepIsOnTheDisk) {
         DWORD linkError;  // ERROR_SUCCESS: hard links
         int failing;      // the file whose replace fails, or -1
     };
-    const Case cases[] = {{"hard links", ERROR_SUCCESS, -1}, {"hard links, a failure", ERROR_SUCCESS, 3},
-                          {"FAT32", ERROR_INVALID_FUNCTION, -1}, {"FAT32, a failure", ERROR_INVALID_FUNCTION, 2}};
+    const Case cases[] = {{"hard links", ERROR_SUCCESS, -1},
+                          {"hard links, a failure", ERROR_SUCCESS, 3},
+                          {"FAT32", ERROR_INVALID_FUNCTION, -1},
+                          {"FAT32, a failure", ERROR_INVALID_FUNCTION, 2}};
     for (const Case& c : cases) {
         SetUp();
         RecordingMoves moves;
@@ -559,23 +561,32 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
     const std::string dead = "kolvara.exe.fffffff0", older = "kolvara.exe.ffffff00";  // no process has those ids
     struct Case {
         const char* name;
-        bool target;                                  // the target holds "current"
+        bool target;                                            // the target holds "current"
         std::vector<std::pair<std::string, const char*>> left;  // name and bytes
-        bool hardLinkBackup;                          // one more: a second name of the target itself
-        const char* expected;                         // the target's bytes afterwards, or nullptr: absent
-        std::vector<std::string> stays;               // besides the target
-        DWORD moveFails = ERROR_SUCCESS;              // the move back is refused so
+        bool hardLinkBackup;                                    // one more: a second name of the target itself
+        const char* expected;                                   // the target's bytes afterwards, or nullptr: absent
+        std::vector<std::string> stays;                         // besides the target
+        DWORD moveFails = ERROR_SUCCESS;                        // the move back is refused so
     };
     const Case cases[] = {
         {"a staged new file goes", true, {{dead + "-0.nuevo", "new"}}, false, "current", {}},
         {"a name without its file gets it back", false, {{dead + "-0.viejo", "old"}}, false, "old", {}},
-        {"the newest of two kept files comes back", false, {{older + "-0.viejo", "older"}, {dead + "-0.viejo", "old"}},
-         false, "old", {}},
+        {"the newest of two kept files comes back",
+         false,
+         {{older + "-0.viejo", "older"}, {dead + "-0.viejo", "old"}},
+         false,
+         "old",
+         {}},
         {"a kept old file beside a whole target goes", true, {{dead + "-0.viejo", "old"}}, false, "current", {}},
         {"a second name of the target itself goes", true, {}, true, "current", {}},
         {"no file and nothing kept stays so", false, {{dead + "-0.nuevo", "new"}}, false, nullptr, {}},
-        {"a kept file that cannot come back stays, all that is left", false, {{dead + "-0.viejo", "old"}}, false,
-         nullptr, {dead + "-0.viejo"}, ERROR_WRITE_PROTECT},
+        {"a kept file that cannot come back stays, all that is left",
+         false,
+         {{dead + "-0.viejo", "old"}},
+         false,
+         nullptr,
+         {dead + "-0.viejo"},
+         ERROR_WRITE_PROTECT},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -583,14 +594,15 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
         FILETIME when{0x10000000, 0x01D00000};
         for (const auto& [name, bytes] : c.left) {
             WriteFileBytes(Target(name.c_str()), BytesOf(bytes));
-            UniqueFile file(::CreateFileW(Utf8ToWide(Target(name.c_str())).c_str(), FILE_WRITE_ATTRIBUTES, 0,
-                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+            UniqueFile file(::CreateFileW(Utf8ToWide(Target(name.c_str())).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
             ::SetFileTime(file.get(), nullptr, nullptr, &when);  // listed in this order, each newer
             when.dwHighDateTime += 1;
         }
-        if (c.hardLinkBackup)
+        if (c.hardLinkBackup) {
             ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(Target((dead + "-1.viejo").c_str())).c_str(),
                                           Utf8ToWide(Target("kolvara.exe")).c_str(), nullptr));
+        }
         const std::string path = Target("kolvara.exe");
         const PayloadTarget target{"kolvara", path};
         RecordingMoves moves;
@@ -638,20 +650,22 @@ TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     wchar_t self[16];
     ::wsprintfW(self, L"%lx", ::GetCurrentProcessId());
     WriteFileBytes(Target("papel.txt"), {});
-    testing::FileHolder alive(Target("papel.txt"));  // a process that is still running
-    const std::string dead = "kolvara.exe.fffffff0";    // no process has that id
+    testing::FileHolder alive(Target("papel.txt"));   // a process that is still running
+    const std::string dead = "kolvara.exe.fffffff0";  // no process has that id
     auto leftover = [&](const std::string& name) { WriteFileBytes(Target(name.c_str()), BytesOf("half a program")); };
     leftover(dead + "-0.nuevo");
     leftover(dead + "-1.nuevo");
     ::SetFileAttributesW(Utf8ToWide(Target((dead + "-1.nuevo").c_str())).c_str(), FILE_ATTRIBUTE_READONLY);
     leftover(dead + "-2.nuevo");
     testing::FileHolder held(Target((dead + "-2.nuevo").c_str()));  // still held by another process
-    leftover("kolvara.exe." + WideToUtf8(self) + "-5.nuevo");     // an earlier run with this process's id
+    leftover("kolvara.exe." + WideToUtf8(self) + "-5.nuevo");       // an earlier run with this process's id
     // Not the installer's own, or not beside this target, or of a run that may still be at work.
     wchar_t running[16];
     ::wsprintfW(running, L"%lx", alive.id());
-    const std::vector<std::string> others = {"kolvara.exe.bak", "kolvara.exe.fffffff0-0.nuevo.txt",
-                                             "kolvara.exe.xyz-0.nuevo", "refresher.exe.fffffff0-0.nuevo",
+    const std::vector<std::string> others = {"kolvara.exe.bak",
+                                             "kolvara.exe.fffffff0-0.nuevo.txt",
+                                             "kolvara.exe.xyz-0.nuevo",
+                                             "refresher.exe.fffffff0-0.nuevo",
                                              "kolvara.exe.fffffff0.nuevo",
                                              "kolvara.exe." + WideToUtf8(running) + "-0.nuevo"};
     for (const std::string& name : others) leftover(name);
@@ -679,10 +693,10 @@ TEST(Leftovers, GoOnlyWhereTheirRunIsKnownToBeOver) {
         bool mayStillWork;
     };
     const Case cases[] = {
-        {true, ERROR_SUCCESS, WAIT_TIMEOUT, true},     // alive
-        {true, ERROR_SUCCESS, WAIT_OBJECT_0, false},   // ended
-        {false, ERROR_INVALID_PARAMETER, 0, false},    // no such process
-        {false, ERROR_ACCESS_DENIED, 0, true},         // cannot be asked
+        {true, ERROR_SUCCESS, WAIT_TIMEOUT, true},    // alive
+        {true, ERROR_SUCCESS, WAIT_OBJECT_0, false},  // ended
+        {false, ERROR_INVALID_PARAMETER, 0, false},   // no such process
+        {false, ERROR_ACCESS_DENIED, 0, true},        // cannot be asked
         {false, ERROR_NOT_ENOUGH_MEMORY, 0, true},
     };
     for (const Case& c : cases)

@@ -40,21 +40,20 @@ TEST_P(ProcedureOrder, CallsTheEnvironmentInTheFixedOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, ProcedureOrder,
     ::testing::Values(
-        ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install,
-                      [](RecordingEnvironment&) {},
+        ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install, [](RecordingEnvironment&) {},
                       Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, kAutostartAllUsers, kFinish}),
                       false},
-        ProcedureCase{"InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
-                      [](RecordingEnvironment& e) {
-                          e.running = {"hushbox.exe", "kolvara.exe"};
-                          e.productFolderExists = true;
-                      },
-                      Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts, kAutostartAllUsers, kFinish}),
-                      false},
+        ProcedureCase{
+            "InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
+            [](RecordingEnvironment& e) {
+                e.running = {"hushbox.exe", "kolvara.exe"};
+                e.productFolderExists = true;
+            },
+            Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts, kAutostartAllUsers, kFinish}),
+            false},
         ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
                       [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
-                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}),
-                      true},
+                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
         ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
                       [](RecordingEnvironment& e) {
                           e.autostartFails = true;
@@ -68,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                           e.failingPayload = "hushbox";
                       },
                       Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
-        ProcedureCase{"InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails", Procedure::Install,
-                      [](RecordingEnvironment& e) { e.autostartFails = true; },
-                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, {"RegisterAutostart(AllUsers)"},
-                            kRelease}),
-                      true},
+        ProcedureCase{
+            "InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails", Procedure::Install,
+            [](RecordingEnvironment& e) { e.autostartFails = true; },
+            Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, {"RegisterAutostart(AllUsers)"}, kRelease}),
+            true},
         ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
                       [](RecordingEnvironment& e) {
                           e.productFolderExists = true;
@@ -85,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](RecordingEnvironment& e) { e.productFolderExists = true; },
                       Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish}), false},
         ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
-                      [](RecordingEnvironment& e) { e.running = {"kolvara.exe", "hushbox.exe"}; },
+                      [](RecordingEnvironment& e) {
+                          e.running = {"kolvara.exe", "hushbox.exe"};
+                      },
                       Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
         ProcedureCase{"UpdateStopsAtTheProgramFilesWhenTheFolderIsMissing", Procedure::Update,
                       [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },

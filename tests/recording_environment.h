@@ -21,15 +21,15 @@ public:
     bool elevated = false;
     OsVersion version{6, 1};
     std::string ownPath = "C:\\Descargas\\Kolvara Setup.exe";
-    std::string failingPayload;     // ExtractPayloads raises, naming this payload's target
-    bool autostartFails = false;    // RegisterAutostart raises
+    std::string failingPayload;   // ExtractPayloads raises, naming this payload's target
+    bool autostartFails = false;  // RegisterAutostart raises
     PromptChoice promptAnswer = PromptChoice::Ok;
-    std::optional<int> copyExit = 0;  // what the copy started for elevation ends with; none: it never starts
-    std::string copyWhyNot;           // the system's words when it never starts
-    bool visible = true;              // the window station is one somebody sees
-    bool localSystem = false;         // the process runs as the system account
+    std::optional<int> copyExit = 0;        // what the copy started for elevation ends with; none: it never starts
+    std::string copyWhyNot;                 // the system's words when it never starts
+    bool visible = true;                    // the window station is one somebody sees
+    bool localSystem = false;               // the process runs as the system account
     LockOutcome lock = LockOutcome::Taken;  // what the wait for the installer lock comes to
-    std::string unreadableToken;      // the system's words where the token cannot be read
+    std::string unreadableToken;            // the system's words where the token cannot be read
     // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
     int hookWait = 0;
     std::function<void()> duringWait;
@@ -69,7 +69,8 @@ public:
     void ExtractPayloads(std::span<const PayloadEntry> payloads) override {
         std::string line = "ExtractPayloads(";
         for (const PayloadEntry& p : payloads)
-            line += std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? ")" : ", ");
+            line +=
+                std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? ")" : ", ");
         Record(line);
         for (const PayloadEntry& p : payloads)
             if (p.resourceName == failingPayload)
@@ -97,8 +98,8 @@ public:
         return {elevated, unreadableToken};
     }
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
-        Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " +
-               std::string(path) + ", " + std::string(params) + ")");
+        Record(std::string("RunElevated(") + (owner == kForm1 ? "Form1" : "?") + ", " + std::string(path) + ", " +
+               std::string(params) + ")");
         return {copyExit, copyExit ? std::string() : copyWhyNot};
     }
     InstallScope SelectedScope() override { return scope; }

@@ -16,15 +16,14 @@ const Calls kAbsentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Ko
                               "SetScopeLabel(Instalar para:)", "ShowButtonPage(Install)"};
 const Calls kPresentProduct = {"HideProgressBar", "FolderExists(C:\\Zentrovia\\Kolvara)",
                                "SetScopeLabel(Instalación Nueva para:)", "ShowButtonPage(Update)"};
-const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)"},
-                                   Install(kAutostartCurrentUser)});
-const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"},
-                                     Install(kAutostartAllUsers)});
+const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)"}, Install(kAutostartCurrentUser)});
+const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"}, Install(kAutostartAllUsers)});
 const Calls kSilentUpdate = kUpdate;
 
 const std::string kRelaunch = "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)";
 const std::string kRefusedLine =
-    "StandardError(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
+    "StandardError(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado "
+    "nada.)";
 const std::string kRefused =
     "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
 
@@ -73,25 +72,38 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, CommandLine,
     ::testing::Values(
         CommandLineCase{"NoArgumentShowsTheInstallPage", {}, Nothing, kAbsentProduct, kShow},
-        CommandLineCase{"NoArgumentWithProductShowsTheUpdatePage", {},
-                        [](RecordingEnvironment& e) { e.productFolderExists = true; }, kPresentProduct, kShow},
-        CommandLineCase{"SilentInstallsForTheCurrentUser", {"-s"}, Nothing,
-                        Join({kAbsentProduct, kSilentInstall}), kEnd},
+        CommandLineCase{"NoArgumentWithProductShowsTheUpdatePage",
+                        {},
+                        [](RecordingEnvironment& e) { e.productFolderExists = true; },
+                        kPresentProduct,
+                        kShow},
+        CommandLineCase{
+            "SilentInstallsForTheCurrentUser", {"-s"}, Nothing, Join({kAbsentProduct, kSilentInstall}), kEnd},
         CommandLineCase{"UpdateRunsTheUpdate", {"-u"}, Nothing, Join({kAbsentProduct, kSilentUpdate}), kEnd},
-        CommandLineCase{"AllUsersElevatedInstallsInPlace", {"-all"}, Elevated,
-                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
-        CommandLineCase{"AllUsersNotElevatedRelaunchesWithTheMarkerThenOpensPageAndProduct", {"-all"}, Nothing,
-                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}, kPageAndProduct}), Exit(0)},
-        CommandLineCase{"AllUsersEndsWithTheCodeOfACopyThatFailed", {"-all"},
+        CommandLineCase{"AllUsersElevatedInstallsInPlace",
+                        {"-all"},
+                        Elevated,
+                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}),
+                        kEnd},
+        CommandLineCase{"AllUsersNotElevatedRelaunchesWithTheMarkerThenOpensPageAndProduct",
+                        {"-all"},
+                        Nothing,
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch}, kPageAndProduct}),
+                        Exit(0)},
+        CommandLineCase{"AllUsersEndsWithTheCodeOfACopyThatFailed",
+                        {"-all"},
                         [](RecordingEnvironment& e) { e.copyExit = 1; },
                         Join({kAbsentProduct,
                               {"IsProcessElevated", kRelaunch,
                                "StandardError(The elevated copy of the installer ended with exit code 1.)"}}),
                         Exit(1)},
-        CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne", {"-all", "-s"},
+        CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne",
+                        {"-all", "-s"},
                         [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
-                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefusedLine, kRefused}}), Exit(1)},
-        CommandLineCase{"AllUsersWhoseCopyCannotStartForAnotherReasonGivesTheSystemsWords", {"-all"},
+                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch, kRefusedLine, kRefused}}),
+                        Exit(1)},
+        CommandLineCase{"AllUsersWhoseCopyCannotStartForAnotherReasonGivesTheSystemsWords",
+                        {"-all"},
                         [](RecordingEnvironment& e) {
                             e.copyExit = std::nullopt;
                             e.copyWhyNot = "File not found.";
@@ -103,93 +115,144 @@ INSTANTIATE_TEST_SUITE_P(
                                "ShowMessage(La instalación para todos los usuarios necesita derechos de "
                                "administrador. No se ha instalado nada.\r\nFile not found.)"}}),
                         Exit(1)},
-        CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken", {"-all"},
-                        [](RecordingEnvironment& e) { e.version = {5, 1}; },
-                        Join({kAbsentProduct, kAllUsersInstall}), kEnd},
-        CommandLineCase{"AllUsersOnWindows2000AsksTheToken", {"-all"},
-                        [](RecordingEnvironment& e) { e.version = {5, 0}; e.elevated = true; },
-                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
+        CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken",
+                        {"-all"},
+                        [](RecordingEnvironment& e) {
+                            e.version = {5, 1};
+                        },
+                        Join({kAbsentProduct, kAllUsersInstall}),
+                        kEnd},
+        CommandLineCase{"AllUsersOnWindows2000AsksTheToken",
+                        {"-all"},
+                        [](RecordingEnvironment& e) {
+                            e.version = {5, 0};
+                            e.elevated = true;
+                        },
+                        Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}),
+                        kEnd},
         CommandLineCase{"CapitalSIsNoSwitch", {"-S"}, Nothing, kAbsentProduct, kShow},
         CommandLineCase{"SlashSIsNoSwitch", {"/s"}, Nothing, kAbsentProduct, kShow},
         CommandLineCase{"TrailingSpaceIsNoSwitch", {"-s "}, Nothing, kAbsentProduct, kShow},
         CommandLineCase{"DoubleDashAllIsNoSwitch", {"--all"}, Nothing, kAbsentProduct, kShow},
-        CommandLineCase{"InstallThenUpdateRunBothInOrder", {"-s", "-u"}, Nothing,
-                        Join({kAbsentProduct, kSilentInstall, kSilentUpdate}), kEnd},
-        CommandLineCase{"UpdateBeforeAllUsersInstallsWithoutRelaunch", {"-u", "-all"}, Nothing,
-                        Join({kAbsentProduct, kSilentUpdate, {"IsProcessElevated"}, kAllUsersInstall}), kEnd},
-        CommandLineCase{"UnknownArgumentsAreIgnored", {"--verbose", "-s", "extra"}, Nothing,
-                        Join({kAbsentProduct, kSilentInstall}), kEnd},
-        CommandLineCase{"MarkedCopyStillNotElevatedDoesNotRelaunch", {"-all", "--copia-elevada"}, Nothing,
-                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine, kRefused}}), Exit(1)},
+        CommandLineCase{"InstallThenUpdateRunBothInOrder",
+                        {"-s", "-u"},
+                        Nothing,
+                        Join({kAbsentProduct, kSilentInstall, kSilentUpdate}),
+                        kEnd},
+        CommandLineCase{"UpdateBeforeAllUsersInstallsWithoutRelaunch",
+                        {"-u", "-all"},
+                        Nothing,
+                        Join({kAbsentProduct, kSilentUpdate, {"IsProcessElevated"}, kAllUsersInstall}),
+                        kEnd},
+        CommandLineCase{"UnknownArgumentsAreIgnored",
+                        {"--verbose", "-s", "extra"},
+                        Nothing,
+                        Join({kAbsentProduct, kSilentInstall}),
+                        kEnd},
+        CommandLineCase{"MarkedCopyStillNotElevatedDoesNotRelaunch",
+                        {"-all", "--copia-elevada"},
+                        Nothing,
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine, kRefused}}),
+                        Exit(1)},
         CommandLineCase{"MarkedCopyElevatedInstallsAndLeavesPageAndProductToTheFirstProcess",
-                        {"-all", "--copia-elevada"}, Elevated,
-                        Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
+                        {"-all", "--copia-elevada"},
+                        Elevated,
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated", "SelectScope(AllUsers)"},
                               InstallWithoutPageAndProduct(kAutostartAllUsers)}),
                         kEnd},
-        CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne", {"-u", "-s"},
-                        [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease,
-                              {kUpdateErrorLine, kUpdateError}}),
-                        Exit(1)},
-        CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort", {"-u"},
-                        [](RecordingEnvironment& e) {
-                            e.failingPayload = "kolvara";
-                            e.promptAnswer = PromptChoice::Abort;
-                        },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease,
-                              {kUpdateErrorLine, kUpdateError}}),
-                        Exit(1)},
+        CommandLineCase{
+            "UnattendedErrorShowsThePromptThenExitsWithOne",
+            {"-u", "-s"},
+            [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
+            Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease, {kUpdateErrorLine, kUpdateError}}),
+            Exit(1)},
+        CommandLineCase{
+            "UnattendedErrorExitsWithOneAlsoAfterAbort",
+            {"-u"},
+            [](RecordingEnvironment& e) {
+                e.failingPayload = "kolvara";
+                e.promptAnswer = PromptChoice::Abort;
+            },
+            Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease, {kUpdateErrorLine, kUpdateError}}),
+            Exit(1)},
         // Where nobody can see, nothing waits for a person, and nothing is started for one.
-        CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne", {"-s"}, Hidden(Failing),
-                        Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart, kNothingRunning,
-                              kFreshWritesFail, kRelease,
+        CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne",
+                        {"-s"},
+                        Hidden(Failing),
+                        Join({kAbsentProduct,
+                              {"SelectScope(CurrentUser)"},
+                              kStart,
+                              kNothingRunning,
+                              kFreshWritesFail,
+                              kRelease,
                               {kUpdateErrorLine}}),
                         Exit(1)},
-        CommandLineCase{"HiddenAllUsersWithoutElevationAsksNoConsent", {"-all"}, Hidden(Nothing),
-                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)},
-        CommandLineCase{"HiddenMarkedCopyStillNotElevatedSaysItOnlyToStandardError", {"-all", "--copia-elevada"},
-                        Hidden(Nothing), Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)},
-        CommandLineCase{"HiddenRunWithoutASwitchChangesNothingAndEndsWithOne", {"/S"}, Hidden(Nothing),
-                        kAbsentProduct, Exit(1)},
-        CommandLineCase{"HiddenAllUsersInstallsWithoutPageAndProduct", {"-all"}, Hidden(Elevated),
-                        Join({kAbsentProduct, {"IsProcessElevated", "SelectScope(AllUsers)"},
+        CommandLineCase{"HiddenAllUsersWithoutElevationAsksNoConsent",
+                        {"-all"},
+                        Hidden(Nothing),
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}),
+                        Exit(1)},
+        CommandLineCase{"HiddenMarkedCopyStillNotElevatedSaysItOnlyToStandardError",
+                        {"-all", "--copia-elevada"},
+                        Hidden(Nothing),
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}),
+                        Exit(1)},
+        CommandLineCase{
+            "HiddenRunWithoutASwitchChangesNothingAndEndsWithOne", {"/S"}, Hidden(Nothing), kAbsentProduct, Exit(1)},
+        CommandLineCase{"HiddenAllUsersInstallsWithoutPageAndProduct",
+                        {"-all"},
+                        Hidden(Elevated),
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated", "SelectScope(AllUsers)"},
                               InstallWithoutPageAndProduct(kAutostartAllUsers)}),
                         kEnd},
-        CommandLineCase{"SystemAccountInAVisibleSessionStartsNeitherPageNorProduct", {"-u"},
-                        [](RecordingEnvironment& e) { e.localSystem = true; },
-                        Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kShortcuts, kRelease,
-                              {"CloseMainWindow"}}),
-                        kEnd},
+        CommandLineCase{
+            "SystemAccountInAVisibleSessionStartsNeitherPageNorProduct",
+            {"-u"},
+            [](RecordingEnvironment& e) { e.localSystem = true; },
+            Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kShortcuts, kRelease, {"CloseMainWindow"}}),
+            kEnd},
         // Another run kept the lock past the wait: nothing of the procedure ran, and a
         // deployment tool learns that it may try again later.
-        CommandLineCase{"LockKeptByAnotherRunEndsWithTheCodeForTryAgain", {"-u"},
+        CommandLineCase{"LockKeptByAnotherRunEndsWithTheCodeForTryAgain",
+                        {"-u"},
                         [](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherRun; },
-                        Join({kAbsentProduct, kStart,
+                        Join({kAbsentProduct,
+                              kStart,
                               {"StandardError(Another installation of Kolvara is still running.)",
                                "ShowErrorPrompt(Another installation of Kolvara is still running.\r\n\r\n"
                                "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)"}}),
                         Exit(1618)},
-        CommandLineCase{"LockNameHeldByAnotherProgramSaysSoAndEndsWithOne", {"-s"},
+        CommandLineCase{"LockNameHeldByAnotherProgramSaysSoAndEndsWithOne",
+                        {"-s"},
                         Hidden([](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherProgram; }),
-                        Join({kAbsentProduct, {"SelectScope(CurrentUser)"}, kStart,
+                        Join({kAbsentProduct,
+                              {"SelectScope(CurrentUser)"},
+                              kStart,
                               {"StandardError(The installation lock of Kolvara is held by another program.)"}}),
                         Exit(1)},
         // The copy for all users writes to no standard error of its caller's: the first
         // process says how it ended.
-        CommandLineCase{"FailedCopyForAllUsersLeavesItsLineOnStandardError", {"-all"},
+        CommandLineCase{"FailedCopyForAllUsersLeavesItsLineOnStandardError",
+                        {"-all"},
                         [](RecordingEnvironment& e) { e.copyExit = 1618; },
-                        Join({kAbsentProduct, {"IsProcessElevated", kRelaunch,
-                                               "StandardError(Another installation of Kolvara is still running.)"}}),
+                        Join({kAbsentProduct,
+                              {"IsProcessElevated", kRelaunch,
+                               "StandardError(Another installation of Kolvara is still running.)"}}),
                         Exit(1618)},
         // The system's words for a token that cannot be read reach only a person who can see.
-        CommandLineCase{"UnreadableTokenIsSaidWhereSomebodySees", {"-all"},
-                        [](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; },
-                        Join({kAbsentProduct, {"IsProcessElevated", "ShowMessage(Access denied.)", kRelaunch},
-                              kPageAndProduct}),
-                        Exit(0)},
-        CommandLineCase{"UnreadableTokenIsSaidToNobodyWhereNobodySees", {"-all"},
+        CommandLineCase{
+            "UnreadableTokenIsSaidWhereSomebodySees",
+            {"-all"},
+            [](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; },
+            Join({kAbsentProduct, {"IsProcessElevated", "ShowMessage(Access denied.)", kRelaunch}, kPageAndProduct}),
+            Exit(0)},
+        CommandLineCase{"UnreadableTokenIsSaidToNobodyWhereNobodySees",
+                        {"-all"},
                         Hidden([](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; }),
-                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}), Exit(1)}),
+                        Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}),
+                        Exit(1)}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 // Where the window itself cannot be made (the last resort): the same rule as every
@@ -201,8 +264,9 @@ TEST(LastResort, WritesItsLineAndShowsThePromptOnlyWhereSomebodySees) {
         EXPECT_EQ(FailUnattended(env, "Error creating window"), 1);
         Calls expected = {"StandardError(Error creating window.)"};
         if (visible)
-            expected.push_back("ShowErrorPrompt(Error creating window.\r\n\r\nPress OK to ignore and risk data "
-                               "corruption.\r\nPress Abort to kill the program.)");
+            expected.push_back(
+                "ShowErrorPrompt(Error creating window.\r\n\r\nPress OK to ignore and risk data "
+                "corruption.\r\nPress Abort to kill the program.)");
         EXPECT_EQ(env.calls, expected) << visible;
     }
 }
@@ -219,9 +283,9 @@ TEST(ErrorPrompt, AddsAFullStopOnlyWhenMissing) {
         {"", ".\r\n\r\n"},
     };
     for (const PromptCase& c : cases)
-        EXPECT_EQ(ErrorPromptText(c.message),
-                  std::string(c.shown) + "Press OK to ignore and risk data corruption.\r\n"
-                                         "Press Abort to kill the program.")
+        EXPECT_EQ(ErrorPromptText(c.message), std::string(c.shown) +
+                                                  "Press OK to ignore and risk data corruption.\r\n"
+                                                  "Press Abort to kill the program.")
             << c.message;
 }
 

@@ -20,9 +20,9 @@ static long count;
 
 /* The file's folder as it really is: the server reaches drive C: by more than one way
  * (drive_c, dosdevices/c:). The name itself stays as it was given. */
-static int Canonical(const char *path, char *out) {
+static int Canonical(const char* path, char* out) {
     if (!path) return 0;
-    const char *slash = strrchr(path, '/');
+    const char* slash = strrchr(path, '/');
     if (!slash) return 0;
     char folder[PATH_MAX], real[PATH_MAX];
     snprintf(folder, sizeof folder, "%.*s", (int)(slash - path), path);
@@ -31,17 +31,18 @@ static int Canonical(const char *path, char *out) {
     return 1;
 }
 
-static int Below(const char *path) {
-    const char *folder = getenv("KOLVARA_STEP_FOLDER");
+static int Below(const char* path) {
+    const char* folder = getenv("KOLVARA_STEP_FOLDER");
     if (!folder || !path) return 0;
     size_t length = strlen(folder);
     return strncmp(path, folder, length) == 0 && (path[length] == '/' || path[length] == 0);
 }
 
 /* The server names files relative to folders it holds open; a step is told by its full path. */
-static void FullPath(int dirfd, const char *path, char *full) {
+static void FullPath(int dirfd, const char* path, char* full) {
     if (path[0] == '/' || dirfd == AT_FDCWD) {
-        if (path[0] == '/') snprintf(full, PATH_MAX, "%s", path);
+        if (path[0] == '/')
+            snprintf(full, PATH_MAX, "%s", path);
         else {
             char cwd[PATH_MAX];
             snprintf(full, PATH_MAX, "%.3000s/%.1000s", getcwd(cwd, sizeof cwd) ? cwd : ".", path);
@@ -55,8 +56,8 @@ static void FullPath(int dirfd, const char *path, char *full) {
     snprintf(full, PATH_MAX, "%.3000s/%.1000s", folder, path);
 }
 
-static long GoNumber(const char *file) {
-    FILE *go = fopen(file, "r");
+static long GoNumber(const char* file) {
+    FILE* go = fopen(file, "r");
     if (!go) return -1;
     long number = -1;
     if (fscanf(go, "%ld", &number) != 1) number = -1;
@@ -64,22 +65,22 @@ static long GoNumber(const char *file) {
     return number;
 }
 
-static void Step(const char *call, const char *given_from, const char *given_to) {
+static void Step(const char* call, const char* given_from, const char* given_to) {
     char from_buffer[PATH_MAX], to_buffer[PATH_MAX];
-    const char *from = Canonical(given_from, from_buffer) ? from_buffer : given_from;
-    const char *to = Canonical(given_to, to_buffer) ? to_buffer : given_to;
+    const char* from = Canonical(given_from, from_buffer) ? from_buffer : given_from;
+    const char* to = Canonical(given_to, to_buffer) ? to_buffer : given_to;
     if (!Below(from) && !Below(to)) return;
-    const char *log = getenv("KOLVARA_STEP_LOG");
+    const char* log = getenv("KOLVARA_STEP_LOG");
     if (!log) return;
     struct stat seen;
     if (stat(log, &seen) != 0) count = 0; /* a new log: the steps of a new run */
     ++count;
-    FILE *out = fopen(log, "a");
+    FILE* out = fopen(log, "a");
     if (out) {
         fprintf(out, "%ld %s %s%s%s\n", count, call, from ? from : "", to ? " " : "", to ? to : "");
         fclose(out);
     }
-    const char *go = getenv("KOLVARA_STEP_GO");
+    const char* go = getenv("KOLVARA_STEP_GO");
     if (!go) return;
     for (int waited = 0; waited < 60000 / 5; ++waited) {
         long number = GoNumber(go);
@@ -89,16 +90,18 @@ static void Step(const char *call, const char *given_from, const char *given_to)
     }
 }
 
-#define REAL(name) static __typeof__(name) *real; if (!real) real = (__typeof__(name) *)dlsym(RTLD_NEXT, #name)
+#define REAL(name)                 \
+    static __typeof__(name)* real; \
+    if (!real) real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
-int rename(const char *from, const char *to) {
+int rename(const char* from, const char* to) {
     REAL(rename);
     int result = real(from, to);
     if (result == 0) Step("rename", from, to);
     return result;
 }
 
-int renameat(int fromfd, const char *from, int tofd, const char *to) {
+int renameat(int fromfd, const char* from, int tofd, const char* to) {
     REAL(renameat);
     int result = real(fromfd, from, tofd, to);
     if (result == 0) {
@@ -110,7 +113,7 @@ int renameat(int fromfd, const char *from, int tofd, const char *to) {
     return result;
 }
 
-int renameat2(int fromfd, const char *from, int tofd, const char *to, unsigned int flags) {
+int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
     REAL(renameat2);
     int result = real(fromfd, from, tofd, to, flags);
     if (result == 0) {
@@ -122,14 +125,14 @@ int renameat2(int fromfd, const char *from, int tofd, const char *to, unsigned i
     return result;
 }
 
-int link(const char *from, const char *to) {
+int link(const char* from, const char* to) {
     REAL(link);
     int result = real(from, to);
     if (result == 0) Step("link", from, to);
     return result;
 }
 
-int linkat(int fromfd, const char *from, int tofd, const char *to, int flags) {
+int linkat(int fromfd, const char* from, int tofd, const char* to, int flags) {
     REAL(linkat);
     int result = real(fromfd, from, tofd, to, flags);
     if (result == 0) {
@@ -141,14 +144,14 @@ int linkat(int fromfd, const char *from, int tofd, const char *to, int flags) {
     return result;
 }
 
-int unlink(const char *path) {
+int unlink(const char* path) {
     REAL(unlink);
     int result = real(path);
     if (result == 0) Step("unlink", path, NULL);
     return result;
 }
 
-int unlinkat(int dirfd, const char *path, int flags) {
+int unlinkat(int dirfd, const char* path, int flags) {
     REAL(unlinkat);
     int result = real(dirfd, path, flags);
     if (result == 0) {
@@ -159,7 +162,7 @@ int unlinkat(int dirfd, const char *path, int flags) {
     return result;
 }
 
-int rmdir(const char *path) {
+int rmdir(const char* path) {
     REAL(rmdir);
     int result = real(path);
     if (result == 0) Step("rmdir", path, NULL);

@@ -43,8 +43,8 @@ using testing::ListFolder;
 using testing::WindowsPath;
 using namespace testing;  // the machine helpers
 
-std::wstring g_sample;     // a stand-in program, as Windows sees its path
-std::wstring g_pagesLog;   // where the prefix's browser writes down addresses
+std::wstring g_sample;    // a stand-in program, as Windows sees its path
+std::wstring g_pagesLog;  // where the prefix's browser writes down addresses
 
 // Waits until the text of a file holds part, for programs that report on their own time.
 std::string WaitForText(const std::wstring& path, const std::string& part, DWORD timeoutMs = 15000) {
@@ -75,11 +75,17 @@ TEST(ImageNameMatch, ComparesTheFileNamePartWithOnlyAsciiLettersFolded) {
         bool matches;
     };
     const Case cases[] = {
-        {L"kolvara.exe", true},        {L"KOLVARA.EXE", true},     {L"C:\\Tools\\kolvara.exe", true},
-        {L"D:kolvara.exe", true},      {L"a/kolvara.exe", true},   {L"kolvara.exe.bak", false},
-        {L"xkolvara.exe", false},      {L"kolvara.ex", false},     {L"", false},
+        {L"kolvara.exe", true},
+        {L"KOLVARA.EXE", true},
+        {L"C:\\Tools\\kolvara.exe", true},
+        {L"D:kolvara.exe", true},
+        {L"a/kolvara.exe", true},
+        {L"kolvara.exe.bak", false},
+        {L"xkolvara.exe", false},
+        {L"kolvara.ex", false},
+        {L"", false},
         // Other letters are never folded onto ASCII ones, as a code page's look-alikes would be.
-        {L"kolvar\u0101.exe", false},  // kolvarā.exe
+        {L"kolvar\u0101.exe", false},                                // kolvarā.exe
         {L"\uFF4B\uFF4F\uFF4C\uFF56\uFF41\uFF52\uFF41.exe", false},  // full-width letters
         // In code page 932 this name's first letter is 0x83 0x5C: read in ANSI, it would
         // split at that false backslash and match.
@@ -305,14 +311,16 @@ TEST(Registry, SettingsGoOnlyWhenTheyHaveNoSubkeysAndTheMachineValueStays) {
     DeleteUserSettings();
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia")) << "the maker's key stays";
-    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"") << "the autostart goes on its own";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"")
+        << "the autostart goes on its own";
     DeleteUserAutostart();
     EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)");
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
 
     CreateKey(L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas");
     DeleteUserSettings();
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas")) << "a key with subkeys stays whole";
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia\\Kolvara Plus\\Ventanas"))
+        << "a key with subkeys stays whole";
 
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Zentrovia");
     DeleteRunValue(HKEY_LOCAL_MACHINE);
@@ -394,7 +402,7 @@ TEST(Session, SessionZeroIsNobodysFromVistaOn) {
         bool sees;
     };
     const Case cases[] = {
-        {true, 0, {6, 0}, false}, {true, 0, {10, 0}, false}, {true, 1, {6, 1}, true},  {false, 1, {6, 1}, false},
+        {true, 0, {6, 0}, false}, {true, 0, {10, 0}, false}, {true, 1, {6, 1}, true}, {false, 1, {6, 1}, false},
         {true, 0, {5, 1}, true},  {false, 0, {5, 1}, false}, {true, 2, {5, 2}, true},
     };
     for (const Case& c : cases)
@@ -475,8 +483,8 @@ TEST(Session, ANameThatCannotBeOpenedCountsAsHeldByAnotherProgram) {
 // The standard error handle gets the whole text as one UTF-8 line.
 TEST(Session, AnErrorLineReachesTheStandardErrorHandleWhole) {
     std::string path = FreshFolder("standard-error") + "\\error.txt";
-    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
-                                nullptr);
+    HANDLE file =
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     HANDLE before = ::GetStdHandle(STD_ERROR_HANDLE);
     ::SetStdHandle(STD_ERROR_HANDLE, file);
@@ -502,8 +510,8 @@ TEST(Folders, FolderExistsTellsFoldersFromEverythingElse) {
         {folder + "\\file.txt", false},
         {folder + "\\missing", false},
         {"Q:\\nowhere", false},
-        {kLinks + "\\to-outside", true},   // a link to a folder counts
-        {kLinks + "\\dangling", false},    // one whose target is gone does not
+        {kLinks + "\\to-outside", true},  // a link to a folder counts
+        {kLinks + "\\dangling", false},   // one whose target is gone does not
     };
     for (const Case& c : cases) EXPECT_EQ(FolderExists(c.path), c.exists) << c.path;
 }
@@ -551,7 +559,8 @@ TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
     bool reached = false;
     for (const std::string& name : listed) {
         reached = reached || name == "c.txt";
-        EXPECT_EQ(Exists(tree + "\\" + name), reached) << name << " in listing order " << ::testing::PrintToString(listed);
+        EXPECT_EQ(Exists(tree + "\\" + name), reached)
+            << name << " in listing order " << ::testing::PrintToString(listed);
     }
     ::SetFileAttributesW(Utf8ToWide(tree + "\\c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -561,7 +570,8 @@ TEST(Folders, AReadOnlyFileStopsTheDeletionThere) {
 // what cannot.
 TEST(Folders, DeleteFolderTreeKeepsWhatItIsToldAndGoesOnPastARefusal) {
     std::string tree = FreshFolder("keep") + "\\Kolvara";
-    for (const char* folder : {"", "\\Tools", "\\datos", "\\datos\\sub", "\\vacio"}) ASSERT_TRUE(CreateFolder(tree + folder));
+    for (const char* folder : {"", "\\Tools", "\\datos", "\\datos\\sub", "\\vacio"})
+        ASSERT_TRUE(CreateFolder(tree + folder));
     const std::vector<std::string> kept = {tree + "\\kolvara.exe", tree + "\\Tools\\hushbox.exe"};
     for (const char* name : {"\\kolvara.exe", "\\Tools\\hushbox.exe", "\\Tools\\viejo.dat", "\\a.txt",
                              "\\solo-lectura.txt", "\\z.txt", "\\datos\\sub\\b.txt"})
@@ -680,7 +690,8 @@ TEST(Waiting, ElapsedTimeIsRightAcrossTheHighBitAndTheWrap) {
         {0x12345678u, 0x12345678u, -5, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WaitIsOver(c.start, c.now, c.ms), c.over) << std::hex << c.start << " " << c.now << " " << std::dec << c.ms;
+        EXPECT_EQ(WaitIsOver(c.start, c.now, c.ms), c.over)
+            << std::hex << c.start << " " << c.now << " " << std::dec << c.ms;
 }
 
 // A tick counter under the test's control: each reading is 100 ms later than the
@@ -722,8 +733,9 @@ HWND TestWindow(const wchar_t* className, WNDPROC procedure, bool messageOnly) {
     cls.hInstance = ::GetModuleHandleW(nullptr);
     cls.lpszClassName = className;
     ::RegisterClassW(&cls);
-    return ::CreateWindowExW(messageOnly ? 0 : WS_EX_CONTROLPARENT, className, L"", messageOnly ? 0 : WS_POPUP | WS_VISIBLE, 0, 0,
-                             200, 100, messageOnly ? HWND_MESSAGE : nullptr, nullptr, cls.hInstance, nullptr);
+    return ::CreateWindowExW(messageOnly ? 0 : WS_EX_CONTROLPARENT, className, L"",
+                             messageOnly ? 0 : WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                             messageOnly ? HWND_MESSAGE : nullptr, nullptr, cls.hInstance, nullptr);
 }
 
 TEST(Waiting, MessagesAreServedDuringARealWaitAndQuitSurvivesIt) {
@@ -767,7 +779,8 @@ TEST(Waiting, AQuitDuringAWaitIsPostedAfterItAndTheWaitStillSleeps) {
 
 int g_cueRequests = 0;
 LRESULT CALLBACK NavigationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS)) ++g_cueRequests;
+    if (message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS))
+        ++g_cueRequests;
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 

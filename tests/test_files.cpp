@@ -34,8 +34,7 @@ std::string FreshFolder(const std::string& name) {
     std::string folder = "C:\\kolvara-tests\\" + name + "-" + std::to_string(::GetCurrentProcessId());
     ::CreateDirectoryW(L"C:\\kolvara-tests", nullptr);
     DeleteTree(Utf8ToWide(folder));
-    if (!::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr))
-        throw std::runtime_error("cannot create " + folder);
+    if (!::CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr)) throw std::runtime_error("cannot create " + folder);
     return folder;
 }
 
@@ -54,8 +53,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 }
 
 std::vector<std::byte> ReadFileBytes(const std::string& path) {
-    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                0, nullptr);
+    HANDLE file =
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot read " + path);
     std::vector<std::byte> bytes(::GetFileSize(file, nullptr));
     DWORD read = 0;
@@ -153,9 +152,9 @@ int HoldFileIfAsked(int argc, char** argv) {
     if (argc < 6 || std::string(argv[1]) != "--hold") return -1;
     DWORD share = std::stoul(argv[4]), forMs = std::stoul(argv[5]);
     bool folder = argc > 6 && std::string(argv[6]) == "folder";
-    HANDLE file = ::CreateFileW(Utf8ToWide(argv[2]).c_str(), folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                                share, nullptr, OPEN_EXISTING,
-                                folder ? FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
+    HANDLE file =
+        ::CreateFileW(Utf8ToWide(argv[2]).c_str(), folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                      OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str());
     ::SetEvent(ready);

@@ -134,7 +134,9 @@ TEST_F(Window, TheScopesQuestionIsReadFirstAndWithEachChoice) {
     std::vector<HWND> order;
     for (HWND child = ::GetWindow(FindControl(form, "Page1"), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         order.push_back(child);
-    auto place = [&](const char* name) { return std::find(order.begin(), order.end(), FindControl(form, name)) - order.begin(); };
+    auto place = [&](const char* name) {
+        return std::find(order.begin(), order.end(), FindControl(form, name)) - order.begin();
+    };
     EXPECT_LT(place("Label6"), place("RadioButton_actual"));
     EXPECT_LT(place("Label6"), place("RadioButton_all"));
     for (const char* choice : {"RadioButton_all", "RadioButton_actual"}) {
@@ -168,8 +170,8 @@ TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
     g_heard.clear();
-    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_STATECHANGE, nullptr, Hear,
-                                           installer_->id(), 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_STATECHANGE, nullptr, Hear, installer_->id(),
+                                           0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     HWND button = FindControl(form, "BCButton1"), bar = FindControl(form, "ProgressBar1");
     auto heard = [&](DWORD event, HWND window, LONG object) {
@@ -219,10 +221,12 @@ TEST_F(Window, AScreenReaderHearsTheFocusOnlyWhereTheKeyboardGoes) {
     };
     PressKey(form, VK_SPACE);
     HWND refusal = nullptr;
-    WaitUntil([&] {
-        serve();
-        return (refusal = FindDialogHolding(L"necesita derechos de administrador", 0)) != nullptr;
-    }, 20000);
+    WaitUntil(
+        [&] {
+            serve();
+            return (refusal = FindDialogHolding(L"necesita derechos de administrador", 0)) != nullptr;
+        },
+        20000);
     ASSERT_NE(refusal, nullptr) << "no install for all users started";
     serve();
     std::vector<std::string> started = heardOn();
@@ -268,10 +272,10 @@ TEST_F(Window, EachAccessKeyIsTheControlsKeyboardShortcut) {
         const char* control;
         const wchar_t *name, *shortcut;
     };
-    for (const Case& c : {Case{"RadioButton_all", L"Todos los usuarios", L"Alt+T"},
-                          Case{"RadioButton_actual", L"Usuario actual", L"Alt+U"},
-                          Case{"BCButton2", L"Actualizar", L"Alt+A"},
-                          Case{"BCButton3", L"Instalaci\u00F3n nueva", L"Alt+N"}}) {
+    for (const Case& c :
+         {Case{"RadioButton_all", L"Todos los usuarios", L"Alt+T"},
+          Case{"RadioButton_actual", L"Usuario actual", L"Alt+U"}, Case{"BCButton2", L"Actualizar", L"Alt+A"},
+          Case{"BCButton3", L"Instalaci\u00F3n nueva", L"Alt+N"}}) {
         ComPtr<IAccessible> object;
         Accessible read = ReadAccessible(FindControl(form, c.control), &object);
         ASSERT_TRUE(object) << c.control;

@@ -19,7 +19,7 @@ const Calls kBusyWhileTheCopyWorks = {"DisableButtons", "SetBusy(on)",
 struct CopyCase {
     const char* name;
     std::optional<int> copyExit;
-    Calls after;  // what follows the copy's end
+    Calls after;              // what follows the copy's end
     std::string whyNot = {};  // the system's words when it never started
 };
 
@@ -44,11 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CopyCase{"CopyInstalled", 0, {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"}},
         CopyCase{"CopyFailedAndSaidSo", 1, {"EnableButtons", "SetBusy(off)"}},
-        CopyCase{"CopyNeverStarted", std::nullopt,
+        CopyCase{"CopyNeverStarted",
+                 std::nullopt,
                  {"EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.)"}},
-        CopyCase{"CopyNeverStartedForAnotherReason", std::nullopt,
+        CopyCase{"CopyNeverStartedForAnotherReason",
+                 std::nullopt,
                  {"EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.\r\nFile not found.)"},

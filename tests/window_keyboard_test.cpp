@@ -87,7 +87,8 @@ TEST_F(Window, SpaceOnInstalarWithUsuarioActualChosenInstallsForTheCurrentUser) 
     PressKey(form, VK_SPACE);
     EXPECT_EQ(installer_->WaitForExit(), 0u);
     EXPECT_TRUE(ProgramFilesWritten());
-    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"") << "the current user's autostart";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"")
+        << "the current user's autostart";
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)") << "not the machine's";
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
 }
@@ -107,7 +108,8 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     HWND bar = FindControl(form, "ProgressBar1");
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(bar); }, 3000)) << "the new install did not start";
     EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
-    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1") << "the focus leaves the button that went grey";
+    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1")
+        << "the focus leaves the button that went grey";
     // The new files in and what else the old tree held gone: the two-second wait that
     // follows its removal has begun.
     WaitUntil(ProgramFilesWritten, 5000);
@@ -178,10 +180,9 @@ TEST_P(WindowCues, TheFocusShowsOnceTheKeyboardIsUsedOrAlwaysWhenTheSystemSaysSo
     CloseAndExpectZero(form);
 }
 
-INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
-                         });
+INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
+});
 
 // Enter on a choice presses nothing: the window has no default button that anybody
 // could see as one, and on the update page it would ignore the choice. Once the link
@@ -212,13 +213,12 @@ TEST_P(EnterOnAChoice, StartsNothingAndTheWindowStays) {
     CloseAndExpectZero(form);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, EnterOnAChoice,
-    ::testing::Values(EnterCase{"InstallPageAllUsers", false, "RadioButton_all"},
-                      EnterCase{"InstallPageCurrentUser", false, "RadioButton_actual"},
-                      EnterCase{"UpdatePageAllUsers", true, "RadioButton_all"},
-                      EnterCase{"UpdatePageCurrentUser", true, "RadioButton_actual"}),
-    [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, EnterOnAChoice,
+                         ::testing::Values(EnterCase{"InstallPageAllUsers", false, "RadioButton_all"},
+                                           EnterCase{"InstallPageCurrentUser", false, "RadioButton_actual"},
+                                           EnterCase{"UpdatePageAllUsers", true, "RadioButton_all"},
+                                           EnterCase{"UpdatePageCurrentUser", true, "RadioButton_actual"}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
 
 // Alt and a letter, on each page: a choice is checked and takes the keyboard, a button is
 // pressed; a hidden or grey control's key does nothing.
@@ -249,7 +249,8 @@ TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
         case AccessKeyCase::Checks:
             EXPECT_TRUE(WaitUntil([&] {
                 return ::SendMessageW(FindControl(form, c.control), BM_GETCHECK, 0, 0) == BST_CHECKED;
-            })) << c.control << " is not checked";
+            })) << c.control
+                << " is not checked";
             EXPECT_EQ(NameOf(form, Focused(form, c.control)), c.control);
             ::PostMessageW(form, WM_CLOSE, 0, 0);
             break;
@@ -283,14 +284,15 @@ TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, AccessKey,
-    ::testing::Values(AccessKeyCase{"AltTChecksAllUsers", false, 'T', "RadioButton_all", AccessKeyCase::Checks},
-                      AccessKeyCase{"AltUChecksTheCurrentUser", false, 'U', "RadioButton_actual", AccessKeyCase::Checks},
-                      AccessKeyCase{"AltIInstalls", false, 'I', "BCButton1", AccessKeyCase::Installs},
-                      AccessKeyCase{"AltAOnTheInstallPageDoesNothing", false, 'A', nullptr, AccessKeyCase::Nothing},
-                      AccessKeyCase{"AltNOnTheInstallPageDoesNothing", false, 'N', nullptr, AccessKeyCase::Nothing},
-                      AccessKeyCase{"AltAUpdatesThenDoesNothingWhileGrey", true, 'A', "BCButton2", AccessKeyCase::Updates},
-                      AccessKeyCase{"AltNInstallsAnew", true, 'N', "BCButton3", AccessKeyCase::Installs},
-                      AccessKeyCase{"AltIOnTheUpdatePageDoesNothing", true, 'I', nullptr, AccessKeyCase::Nothing}),
+    ::testing::Values(
+        AccessKeyCase{"AltTChecksAllUsers", false, 'T', "RadioButton_all", AccessKeyCase::Checks},
+        AccessKeyCase{"AltUChecksTheCurrentUser", false, 'U', "RadioButton_actual", AccessKeyCase::Checks},
+        AccessKeyCase{"AltIInstalls", false, 'I', "BCButton1", AccessKeyCase::Installs},
+        AccessKeyCase{"AltAOnTheInstallPageDoesNothing", false, 'A', nullptr, AccessKeyCase::Nothing},
+        AccessKeyCase{"AltNOnTheInstallPageDoesNothing", false, 'N', nullptr, AccessKeyCase::Nothing},
+        AccessKeyCase{"AltAUpdatesThenDoesNothingWhileGrey", true, 'A', "BCButton2", AccessKeyCase::Updates},
+        AccessKeyCase{"AltNInstallsAnew", true, 'N', "BCButton3", AccessKeyCase::Installs},
+        AccessKeyCase{"AltIOnTheUpdatePageDoesNothing", true, 'I', nullptr, AccessKeyCase::Nothing}),
     [](const ::testing::TestParamInfo<AccessKeyCase>& info) { return std::string(info.param.name); });
 
 // The window tells its message loop which Alt keys are its own: those of a hidden or grey
@@ -337,7 +339,8 @@ TEST_F(Window, AccessKeysAreUnderlinedOnlyOnceAltIsPressed) {
     };
     Shot before = Capture(form);
     for (const char* name : {"RadioButton_all", "RadioButton_actual"})
-        EXPECT_EQ(WindowText(FindControl(form, name)).find(L'&'), std::wstring::npos) << name << " is marked before Alt";
+        EXPECT_EQ(WindowText(FindControl(form, name)).find(L'&'), std::wstring::npos)
+            << name << " is marked before Alt";
     PressKey(form, VK_MENU);
     EXPECT_TRUE(WaitUntilAnswering(form));
     Shot after = Capture(form);

@@ -99,7 +99,8 @@ TEST_F(Window, HasAFixedDialogFrameAndIsCentred) {
 // How far a pixel centre lies from the line of a rounded rectangle, in pixels.
 double DistanceToRoundedLine(double x, double y, RECT r, double radius) {
     double halfW = (r.right - r.left) / 2.0, halfH = (r.bottom - r.top) / 2.0;
-    double qx = std::abs(x - (r.left + halfW)) - (halfW - radius), qy = std::abs(y - (r.top + halfH)) - (halfH - radius);
+    double qx = std::abs(x - (r.left + halfW)) - (halfW - radius),
+           qy = std::abs(y - (r.top + halfH)) - (halfH - radius);
     double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
     return std::abs(outside + std::min(std::max(qx, qy), 0.0) - radius);
 }
@@ -167,7 +168,8 @@ TEST_F(Window, TheScopeColumnKeepsItsPlaceAtEveryTextSize) {
             if (height == -17) Capture(form).Save(L"window-message-font-17");
             CloseAndExpectZero(form);
         }
-        for (auto [name, rect] : {std::pair{"Label6", label}, {"RadioButton_all", all}, {"RadioButton_actual", actual}}) {
+        for (auto [name, rect] :
+             {std::pair{"Label6", label}, {"RadioButton_all", all}, {"RadioButton_actual", actual}}) {
             EXPECT_LE(rect.right, page.left) << name << " at " << height << " reaches under the button page";
             EXPECT_GT(rect.right - rect.left, 40) << name << " at " << height << " has no room for its text";
         }
@@ -267,8 +269,8 @@ TEST_F(Window, EveryCaptionStaysInsideItsButtonInEveryLook) {
     for (bool installed : {false, true}) {
         HWND form = Open(installed);
         ASSERT_NE(form, nullptr);
-        for (const char* name : installed ? std::vector<const char*>{"BCButton2", "BCButton3"}
-                                          : std::vector<const char*>{"BCButton1"}) {
+        for (const char* name :
+             installed ? std::vector<const char*>{"BCButton2", "BCButton3"} : std::vector<const char*>{"BCButton1"}) {
             HWND control = FindControl(form, name);
             RECT button = InForm(form, control);
             POINT over{(button.left + button.right) / 2, button.bottom - 8};
@@ -382,10 +384,10 @@ private:
 // the decision given: on, everything is in the user's colours (a black scheme here);
 // off, in the window's own.
 TEST(HighContrast, TheWindowPaintsInTheUsersColoursOnlyWhenItIsOn) {
-    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), yellow = RGB(255, 255, 0),
-                   green = RGB(0, 255, 0), cyan = RGB(0, 255, 255);
-    SystemColors scheme{{COLOR_WINDOW, black},     {COLOR_WINDOWTEXT, white}, {COLOR_HOTLIGHT, yellow},
-                        {COLOR_BTNFACE, black},    {COLOR_BTNTEXT, white},    {COLOR_GRAYTEXT, green},
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), yellow = RGB(255, 255, 0), green = RGB(0, 255, 0),
+                   cyan = RGB(0, 255, 255);
+    SystemColors scheme{{COLOR_WINDOW, black},  {COLOR_WINDOWTEXT, white}, {COLOR_HOTLIGHT, yellow},
+                        {COLOR_BTNFACE, black}, {COLOR_BTNTEXT, white},    {COLOR_GRAYTEXT, green},
                         {COLOR_HIGHLIGHT, cyan}};
     for (bool on : {false, true}) {
         Application app;
@@ -406,7 +408,8 @@ TEST(HighContrast, TheWindowPaintsInTheUsersColoursOnlyWhenItIsOn) {
         EXPECT_TRUE(AnyPixel(shot, link, on ? yellow : RGB(0, 0, 255))) << mode << ": the link";
         if (on) {
             EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 6), black, 0, "the button's face"));
-            EXPECT_TRUE(Near(shot.At((button.left + button.right) / 2, button.top + 1), white, 0, "the button's border"));
+            EXPECT_TRUE(
+                Near(shot.At((button.left + button.right) / 2, button.top + 1), white, 0, "the button's border"));
             EXPECT_TRUE(AnyPixel(shot, button, white)) << "the caption";
         } else {
             ExpectBands(shot, button, ButtonState::Normal, "BCButton1 in its own colours");
@@ -441,8 +444,10 @@ TEST(HighContrast, TheLinksStandOnTheUsersWindowColourInEveryScheme) {
     };
     for (const Scheme& scheme : {Scheme{"black", RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 0)},
                                  Scheme{"white", RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 0x9F)}}) {
-        SystemColors colors{{COLOR_WINDOW, scheme.window}, {COLOR_WINDOWTEXT, scheme.text},
-                            {COLOR_HOTLIGHT, scheme.hotLight}, {COLOR_BTNFACE, scheme.window},
+        SystemColors colors{{COLOR_WINDOW, scheme.window},
+                            {COLOR_WINDOWTEXT, scheme.text},
+                            {COLOR_HOTLIGHT, scheme.hotLight},
+                            {COLOR_BTNFACE, scheme.window},
                             {COLOR_BTNTEXT, scheme.text}};
         Application app;
         MainWindow form(app, Form1Description());

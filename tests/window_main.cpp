@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
     if (int held = kolvara::testing::HoldFileIfAsked(argc, argv); held >= 0) return held;  // a lock holder
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 6) {
-        std::fprintf(stderr, "usage: window_tests <KolvaraSetup.exe> <banner.png> <artifact folder> <browser log> "
-                             "<stand-in program>\n");
+        std::fprintf(stderr,
+                     "usage: window_tests <KolvaraSetup.exe> <banner.png> <artifact folder> <browser log> "
+                     "<stand-in program>\n");
         return 2;
     }
     using namespace kolvara::testing;

@@ -58,7 +58,7 @@ TEST_F(Window, TheEndOfTheSessionWaitsForARunningProcedure) {
 struct PathCase {
     const char* name;
     bool productInstalled;
-    const char* radio;   // clicked first, or nullptr
+    const char* radio;  // clicked first, or nullptr
     const char* button;
     bool autostartForUser;
     bool productRunning;  // the update's stop phase then keeps it busy for 2 s
@@ -76,8 +76,8 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
         ASSERT_TRUE(::CopyFileW(g_sample.c_str(), L"C:\\Zentrovia\\Kolvara\\kolvara.exe", FALSE));
         STARTUPINFOW startup{sizeof(startup)};
         wchar_t commandLine[] = L"kolvara.exe";
-        ASSERT_TRUE(::CreateProcessW(L"C:\\Zentrovia\\Kolvara\\kolvara.exe", commandLine, nullptr, nullptr, FALSE,
-                                     0, nullptr, nullptr, &startup, &product));
+        ASSERT_TRUE(::CreateProcessW(L"C:\\Zentrovia\\Kolvara\\kolvara.exe", commandLine, nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &startup, &product));
         ::WaitForInputIdle(product.hProcess, 10000);
     }
     if (c.radio) {
@@ -87,15 +87,18 @@ TEST_P(WindowPath, RunsTheProcedureInThisProcessAndCloses) {
 
     // While it works: grey buttons and the running bar, then the bar goes away.
     HWND bar = FindControl(form, "ProgressBar1");
-    bool sawBusy = WaitUntil([&] {
-        return ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
-               !::IsWindowEnabled(FindControl(form, c.button));
-    }, 3000);
+    bool sawBusy = WaitUntil(
+        [&] {
+            return ::IsWindowVisible(bar) && (::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) &&
+                   !::IsWindowEnabled(FindControl(form, c.button));
+        },
+        3000);
     EXPECT_TRUE(sawBusy) << "the running progress bar never showed";
     // The waits keep serving the window: the bar moves while the procedure works.
     RECT barArea = InForm(form, bar);
     Shot first = CaptureNow(form);
-    bool moved = WaitUntil([&] { return !SameArea(first, CaptureNow(form), barArea) || !::IsWindowVisible(bar); }, 3000);
+    bool moved =
+        WaitUntil([&] { return !SameArea(first, CaptureNow(form), barArea) || !::IsWindowVisible(bar); }, 3000);
     ASSERT_TRUE(::IsWindowVisible(bar)) << "the procedure ended before the bar could be watched";
     EXPECT_TRUE(moved) << "the running progress bar does not move";
     EXPECT_EQ(installer_->WaitForExit(), 0u);
@@ -130,8 +133,9 @@ TEST_F(Window, TheWindowStillAnswersWhileTheInstallWaits) {
     EXPECT_TRUE(ProgramFilesWritten()) << "closing the window does not stop the install";
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
     HKEY run = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
-                              &run), ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &run),
+        ERROR_SUCCESS);
     EXPECT_EQ(::RegQueryValueExW(run, L"kolvara", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
         << "the autostart follows the scope chosen during the install";
     ::RegCloseKey(run);
@@ -192,10 +196,12 @@ TEST_P(AllUsersHandOver, InstallWaitsBusyForTheCopyThenOpensThePageAndStartsTheP
     EXPECT_EQ(ParentProcess(products[0]), installer_->id()) << "the product was not started by the first process";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, AllUsersHandOver,
-    ::testing::Values(HandOverCase{"AsBuilt", L""}, HandOverCase{"SavedAsTheProduct", L"kolvara.exe"}),
-    [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, AllUsersHandOver,
+                         ::testing::Values(HandOverCase{"AsBuilt", L""},
+                                           HandOverCase{"SavedAsTheProduct", L"kolvara.exe"}),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A copy that refuses (under Wine the copy of a limited process is limited too) says so
 // itself; one that cannot be started at all (here: its file has moved) is said by the
@@ -227,7 +233,8 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
     ASSERT_NE(refusal, nullptr) << "nothing said that nothing was installed";
     // A copy whose file is gone could not start for a reason the system names.
-    EXPECT_EQ(PromptText(refusal), std::wstring(kElevationRefused) + (c.moveTheInstaller ? L"\r\nFile not found." : L""));
+    EXPECT_EQ(PromptText(refusal),
+              std::wstring(kElevationRefused) + (c.moveTheInstaller ? L"\r\nFile not found." : L""));
     DWORD shownBy = 0;
     ::GetWindowThreadProcessId(refusal, &shownBy);
     EXPECT_EQ(shownBy == installer_->id(), c.moveTheInstaller) << "the message comes from the wrong process";
@@ -257,11 +264,12 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, AllUsersRefused,
-    ::testing::Values(RefusalCase{"TheCopyIsNotElevated", ChildProcess::Rights::Limited, false},
-                      RefusalCase{"TheCopyCannotStart", ChildProcess::Rights::AsCaller, true}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, AllUsersRefused,
+                         ::testing::Values(RefusalCase{"TheCopyIsNotElevated", ChildProcess::Rights::Limited, false},
+                                           RefusalCase{"TheCopyCannotStart", ChildProcess::Rights::AsCaller, true}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An accessibility client presses "Instalar" while the keyboard is on the choice: the
 // install for all users starts, and its copy cannot (the installer's file has moved).

@@ -34,10 +34,10 @@
 namespace kolvara::testing {
 
 inline std::wstring g_installer;
-inline std::string g_bannerFile;     // the committed banner picture, from the Linux side
-inline std::wstring g_artifacts;     // where screenshots are kept
+inline std::string g_bannerFile;  // the committed banner picture, from the Linux side
+inline std::wstring g_artifacts;  // where screenshots are kept
 inline std::wstring g_pagesLog;
-inline std::wstring g_sample;        // a stand-in program
+inline std::wstring g_sample;  // a stand-in program
 
 // ---- Screen pixels -----------------------------------------------------------------
 
@@ -109,7 +109,9 @@ inline BOOL CALLBACK StillToPaint(HWND window, LPARAM found) {
     return TRUE;
 }
 
-inline bool SamePixels(const Shot& a, const Shot& b) { return a.width == b.width && a.height == b.height && a.pixels == b.pixels; }
+inline bool SamePixels(const Shot& a, const Shot& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
 
 // The same once the window has painted everything: no part of it is left to paint, and
 // what the display shows has stopped changing (a running progress bar never stops: then
@@ -118,19 +120,23 @@ inline Shot Capture(HWND form) {
     WaitUntilAnswering(form);  // what it was sent before (a focus change, say) is handled
     // Without a window manager nothing repaints what a closed dialog uncovered.
     ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    WaitUntil([&] {
-        bool found = ::GetUpdateRect(form, nullptr, FALSE);
-        ::EnumChildWindows(form, StillToPaint, reinterpret_cast<LPARAM>(&found));
-        return !found;
-    }, 3000);
+    WaitUntil(
+        [&] {
+            bool found = ::GetUpdateRect(form, nullptr, FALSE);
+            ::EnumChildWindows(form, StillToPaint, reinterpret_cast<LPARAM>(&found));
+            return !found;
+        },
+        3000);
     Shot shot = CaptureNow(form);
-    WaitUntil([&] {
-        ::Sleep(40);
-        Shot again = CaptureNow(form);
-        bool still = SamePixels(shot, again);
-        shot = std::move(again);
-        return still;
-    }, 1000);
+    WaitUntil(
+        [&] {
+            ::Sleep(40);
+            Shot again = CaptureNow(form);
+            bool still = SamePixels(shot, again);
+            shot = std::move(again);
+            return still;
+        },
+        1000);
     return shot;
 }
 
@@ -196,7 +202,7 @@ inline ::testing::AssertionResult HasBands(const Shot& shot, RECT button, Button
     }
     std::string border = std::string(name) + " border";
     if (auto check = Near(shot.At((button.left + button.right) / 2, button.top + 1), ::GetSysColor(COLOR_MENUHILIGHT),
-                         6, border.c_str());
+                          6, border.c_str());
         !check)
         return check;
     std::string corner = std::string(name) + " corner";
@@ -351,7 +357,8 @@ inline Accessible ReadAccessible(HWND control, ComPtr<IAccessible>* keep = nullp
     if (SUCCEEDED(object->get_accRole(self, &v)) && v.vt == VT_I4) read.role = v.lVal;
     v = VARIANT{};
     if (SUCCEEDED(object->get_accState(self, &v)) && v.vt == VT_I4) read.state = v.lVal;
-    for (auto [text, get] : {std::pair{&read.name, &IAccessible::get_accName}, {&read.value, &IAccessible::get_accValue}}) {
+    for (auto [text, get] :
+         {std::pair{&read.name, &IAccessible::get_accName}, {&read.value, &IAccessible::get_accValue}}) {
         BSTR b = nullptr;
         if ((object.get()->*get)(self, &b) == S_OK && b) *text = b;
         ::SysFreeString(b);

@@ -164,8 +164,8 @@ public:
             if (which.vt != VT_I4 || which.lVal < 1 || which.lVal > static_cast<LONG>(facts_.children.size()))
                 return E_INVALIDARG;
             const AccessibilityLibrary& library = Library();
-            return library.fromWindow ? library.fromWindow(facts_.children[which.lVal - 1], OBJID_CLIENT,
-                                                           IID_IDispatch, reinterpret_cast<void**>(child))
+            return library.fromWindow ? library.fromWindow(facts_.children[which.lVal - 1], OBJID_CLIENT, IID_IDispatch,
+                                                           reinterpret_cast<void**>(child))
                                       : E_FAIL;
         }
         if (Standard()) return standard_->get_accChild(which, child);

@@ -21,13 +21,13 @@ struct AccessibleFacts {
     // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_LINK, ROLE_SYSTEM_GRAPHIC, ...; 0: a standard
     // control, whose role, name, value, state and action are the system's own.
     LONG role;
-    std::wstring name;          // what a screen reader says
-    std::wstring value;         // a link's address; empty for none
-    std::wstring defaultAction; // empty: nothing to do, as for a picture or a label
-    std::wstring description;   // what is read with the name (a choice's question); empty: the system's
-    LONG addedState = 0;        // states beside the system's own (STATE_SYSTEM_BUSY for the running bar)
+    std::wstring name;                   // what a screen reader says
+    std::wstring value;                  // a link's address; empty for none
+    std::wstring defaultAction;          // empty: nothing to do, as for a picture or a label
+    std::wstring description;            // what is read with the name (a choice's question); empty: the system's
+    LONG addedState = 0;                 // states beside the system's own (STATE_SYSTEM_BUSY for the running bar)
     std::wstring keyboardShortcut = {};  // "Alt+I"; empty: the system's
-    LONG removedState = 0;      // states of the system's that are not true (a focus it never takes)
+    LONG removedState = 0;               // states of the system's that are not true (a focus it never takes)
     // A container's children in the order they are read, each its client object;
     // empty: the system's (the order the windows lie in, which Tab follows).
     std::vector<HWND> children = {};

@@ -46,10 +46,15 @@ Rgb BandColor(const ButtonLook& look, int row, int height) {
 
 Palette MakePalette(bool highContrast) {
     if (!highContrast)
-        return {false, RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0), RGB(0, 0, 0xFF), 0, RGB(0, 0, 0), 0,
-                ::GetSysColor(COLOR_WINDOWTEXT)};
-    return {true, ::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_HOTLIGHT),
-            ::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT), ::GetSysColor(COLOR_GRAYTEXT),
+        return {false, RGB(0xFF, 0xFF, 0xFF),          RGB(0, 0, 0), RGB(0, 0, 0xFF), 0, RGB(0, 0, 0),
+                0,     ::GetSysColor(COLOR_WINDOWTEXT)};
+    return {true,
+            ::GetSysColor(COLOR_WINDOW),
+            ::GetSysColor(COLOR_WINDOWTEXT),
+            ::GetSysColor(COLOR_HOTLIGHT),
+            ::GetSysColor(COLOR_BTNFACE),
+            ::GetSysColor(COLOR_BTNTEXT),
+            ::GetSysColor(COLOR_GRAYTEXT),
             ::GetSysColor(COLOR_HIGHLIGHT)};
 }
 
@@ -59,8 +64,8 @@ bool SystemHighContrast() {
            (contrast.dwFlags & HCF_HIGHCONTRASTON);
 }
 
-void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
-                       HFONT captionFont, const Palette& palette, bool keyed) {
+void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption, HFONT captionFont,
+                       const Palette& palette, bool keyed) {
     if (size.cx <= 0 || size.cy <= 0) return;
     const ButtonLook& look = kButtonLooks[static_cast<size_t>(state)];
     const Rgb white = FromColor(palette.page);

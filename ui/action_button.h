@@ -49,8 +49,8 @@ inline constexpr int kButtonFocusInset = kButtonBorderWidth + 2;  // just past t
 // and light line, the caption, and the page's white in the corners. A disabled button
 // is painted in grey scale.
 // With keyed, the caption's "&" marks the letter to underline (the access key).
-void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption,
-                       HFONT captionFont, const Palette& palette, bool keyed = false);
+void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::wstring_view caption, HFONT captionFont,
+                       const Palette& palette, bool keyed = false);
 
 // The keyboard focus on a button at (0, 0): a dotted line that follows the rounded
 // face just inside its border, where the caption never reaches.

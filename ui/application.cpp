@@ -33,7 +33,8 @@ void Application::Run(HWND dialogWindow) {
 
 void Application::ShowHandlerError(std::string_view message) noexcept {
     try {
-        if (ShowErrorPrompt(PromptOwner(mainWindow_), ErrorPromptText(message)) == PromptChoice::Abort) ::ExitProcess(0);
+        if (ShowErrorPrompt(PromptOwner(mainWindow_), ErrorPromptText(message)) == PromptChoice::Abort)
+            ::ExitProcess(0);
     } catch (...) {
         ::ExitProcess(0);  // not even the prompt could be shown
     }

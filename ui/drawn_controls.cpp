@@ -68,7 +68,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         }
         case ControlKind::ActionButton: {
             // Held but left: the normal look until the pointer comes back.
-            ButtonState state = !enabled                         ? ButtonState::Normal
+            ButtonState state = !enabled                           ? ButtonState::Normal
                                 : control.keyHeld                  ? ButtonState::Clicked
                                 : control.pressed && control.hover ? ButtonState::Clicked
                                 : control.pressed                  ? ButtonState::Normal
@@ -104,13 +104,12 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
     }
 }
 
-bool MainWindow::HasFocusCue(const ControlState& control) const {
-    return focusCues_ && control.window == ::GetFocus();
-}
+bool MainWindow::HasFocusCue(const ControlState& control) const { return focusCues_ && control.window == ::GetFocus(); }
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
     if (control.kind() == ControlKind::ActionButton)
-        return {ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
+        return {
+            ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
     if (control.description->action == ControlAction::None) {
         // What a picture shows, or a label's text.
         // Neither ever takes the keyboard.

@@ -29,12 +29,12 @@ struct ControlDescription {
     ControlKind kind;
     std::string_view parent;  // empty: the window itself
     int left, top;
-    int width, height;        // 0 × 0: sized to its text or picture
-    std::string_view text;    // UTF-8; for a picture, the name of its resource
-    int tabOrder = 0;         // the controls that take part in Tab, from 1 within their parent
+    int width, height;      // 0 × 0: sized to its text or picture
+    std::string_view text;  // UTF-8; for a picture, the name of its resource
+    int tabOrder = 0;       // the controls that take part in Tab, from 1 within their parent
     ControlAction action = ControlAction::None;
     std::array<int, 3> textHeights{};  // action buttons: the caption's height when normal, hovered, clicked
-    bool startsGroup = false;  // windowed: the first of a radio group, or a control of its own in Tab
+    bool startsGroup = false;          // windowed: the first of a radio group, or a control of its own in Tab
     // What a screen reader calls a control that shows no text of its own: a picture
     // that is no link, the progress bar. Empty for a container, which has no name.
     std::string_view accessibleName = "";
@@ -54,22 +54,123 @@ struct FormDescription {
 inline constexpr std::array<ControlDescription, 16> kForm1Controls{{
     {"Notebook1", ControlKind::PageContainer, "", 0, 0, 510, 354, ""},
     {"Page1", ControlKind::Page, "Notebook1", 0, 0, 510, 354, ""},
-    {"Image1", ControlKind::Picture, "Page1", -43, -32, 581, 264, "BANNER", 0, ControlAction::None, {}, false, "Kolvara 9.3"},
+    {"Image1",
+     ControlKind::Picture,
+     "Page1",
+     -43,
+     -32,
+     581,
+     264,
+     "BANNER",
+     0,
+     ControlAction::None,
+     {},
+     false,
+     "Kolvara 9.3"},
     {"Label6", ControlKind::Label, "Page1", 8, 248, 0, 0, ""},
-    {"RadioButton_all", ControlKind::RadioButton, "Page1", 8, 272, 0, 0, "Todos los usuarios", 2, ControlAction::None, {}, false, "", 'T'},
-    {"RadioButton_actual", ControlKind::RadioButton, "Page1", 8, 296, 0, 0, "Usuario actual", 1, ControlAction::None, {}, true, "", 'U'},
+    {"RadioButton_all",
+     ControlKind::RadioButton,
+     "Page1",
+     8,
+     272,
+     0,
+     0,
+     "Todos los usuarios",
+     2,
+     ControlAction::None,
+     {},
+     false,
+     "",
+     'T'},
+    {"RadioButton_actual",
+     ControlKind::RadioButton,
+     "Page1",
+     8,
+     296,
+     0,
+     0,
+     "Usuario actual",
+     1,
+     ControlAction::None,
+     {},
+     true,
+     "",
+     'U'},
     {"Notebook2", ControlKind::PageContainer, "Page1", 144, 232, 224, 118, "", 3, ControlAction::None, {}, true},
     {"Page_instalar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton1", ControlKind::ActionButton, "Page_instalar", 10, 24, 201, 48, "Instalar", 1, ControlAction::Install, {25, 23, 20}, false, "", 'I'},
+    {"BCButton1",
+     ControlKind::ActionButton,
+     "Page_instalar",
+     10,
+     24,
+     201,
+     48,
+     "Instalar",
+     1,
+     ControlAction::Install,
+     {25, 23, 20},
+     false,
+     "",
+     'I'},
     {"Page_actualizar", ControlKind::Page, "Notebook2", 0, 0, 224, 118, ""},
-    {"BCButton2", ControlKind::ActionButton, "Page_actualizar", 8, 8, 209, 48, "Actualizar", 1, ControlAction::Update, {25, 23, 20}, false, "", 'A'},
-    {"BCButton3", ControlKind::ActionButton, "Page_actualizar", 8, 62, 209, 48, "Instalación nueva", 2, ControlAction::Install, {21, 19, 17}, false, "", 'N'},
-    {"Image2", ControlKind::Picture, "Page1", 16, 16, 32, 32, "LINKICON", 7, ControlAction::OpenSocialPage, {}, false,
+    {"BCButton2",
+     ControlKind::ActionButton,
+     "Page_actualizar",
+     8,
+     8,
+     209,
+     48,
+     "Actualizar",
+     1,
+     ControlAction::Update,
+     {25, 23, 20},
+     false,
+     "",
+     'A'},
+    {"BCButton3",
+     ControlKind::ActionButton,
+     "Page_actualizar",
+     8,
+     62,
+     209,
+     48,
+     "Instalación nueva",
+     2,
+     ControlAction::Install,
+     {21, 19, 17},
+     false,
+     "",
+     'N'},
+    {"Image2",
+     ControlKind::Picture,
+     "Page1",
+     16,
+     16,
+     32,
+     32,
+     "LINKICON",
+     7,
+     ControlAction::OpenSocialPage,
+     {},
+     false,
      InstallLayout::SocialPageText},
-    {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 6, ControlAction::OpenProductPage},
-    {"ProgressBar1", ControlKind::ProgressBar, "Page1", 187, 208, 136, 16, "", 4, ControlAction::None, {}, true,
+    {"Label7", ControlKind::LinkLabel, "Page1", 56, 31, 0, 0, InstallLayout::ProductPageText, 6,
+     ControlAction::OpenProductPage},
+    {"ProgressBar1",
+     ControlKind::ProgressBar,
+     "Page1",
+     187,
+     208,
+     136,
+     16,
+     "",
+     4,
+     ControlAction::None,
+     {},
+     true,
      "Progreso de la instalación"},
-    {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 5, ControlAction::OpenHomePage},
+    {"Label8", ControlKind::LinkLabel, "Page1", 56, 14, 0, 0, InstallLayout::HomePageText, 5,
+     ControlAction::OpenHomePage},
 }};
 
 const FormDescription& Form1Description();
@@ -90,9 +191,8 @@ struct ControlName {
 // the banner and its links, the question and its choices, the buttons, the bar. Tab
 // follows its own order (tabOrder), which the windows' order keeps.
 inline constexpr std::array<ControlName, 9> kPage1ReadingOrder{
-    "Image1", "Image2", "Label8", "Label7", "Label6", "RadioButton_all", "RadioButton_actual", "Notebook2",
-    "ProgressBar1"};
-
+    "Image1",    "Image2",      "Label8", "Label7", "Label6", "RadioButton_all", "RadioButton_actual",
+    "Notebook2", "ProgressBar1"};
 
 // The child-window id of a control: 100 plus its place in the description.
 constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }

@@ -52,7 +52,6 @@ void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std:
 
 }  // namespace
 
-
 UINT NonClientMetricsSize(WindowsVersion version) {
     return IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(NONCLIENTMETRICSW);
 }
@@ -64,8 +63,7 @@ LOGFONTW MessageFont(WindowsVersion version) {
     return metrics.lfMessageFont;
 }
 
-MainWindow::MainWindow(Application& app, const FormDescription& description)
-    : app_(app), description_(description) {}
+MainWindow::MainWindow(Application& app, const FormDescription& description) : app_(app), description_(description) {}
 
 void MainWindow::CreateFrame() {
     app_.PrepareWindows();
@@ -144,9 +142,9 @@ void MainWindow::CreateControls() {
         // A drawn control in Tab is a stop of its own: the arrows stay in the radio group.
         if (IsDrawn(d.kind) && d.tabOrder > 0) style |= WS_TABSTOP | WS_GROUP;
         int id = ControlId(controls_.size());
-        control->window = ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height,
-                                            parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                            instance, control.get());
+        control->window =
+            ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height, parentWindow,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, control.get());
         if (cls != kDrawnClass && cls != kPageClass)
             ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
         if (d.kind == ControlKind::RadioButton || d.kind == ControlKind::ProgressBar)
@@ -235,7 +233,8 @@ void MainWindow::FitScopeColumn() {
         });
     };
     HFONT font = font_.get();
-    for (LONG height = std::abs(baseFont_.lfHeight); !fits(font) && height > kSmallestText;) font = ColumnFont(--height);
+    for (LONG height = std::abs(baseFont_.lfHeight); !fits(font) && height > kSmallestText;)
+        font = ColumnFont(--height);
     for (ControlState* control : column) {
         control->font = font == font_.get() ? nullptr : font;
         if (control->kind() == ControlKind::RadioButton)
@@ -652,7 +651,5 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
-
-
 
 }  // namespace kolvara

@@ -135,9 +135,9 @@ private:
     HWND keyboardHome_ = nullptr;
     // The keyboard left a button as it went grey and rests nowhere until the bar shows.
     bool keyboardParked_ = false;
-    bool procedureRunning_ = false;         // a click's procedure (or its copy for all users) is at work
-    bool focusCues_ = false;  // the focused control shows it
-    bool accessKeyCues_ = false;  // the access keys are underlined
+    bool procedureRunning_ = false;  // a click's procedure (or its copy for all users) is at work
+    bool focusCues_ = false;         // the focused control shows it
+    bool accessKeyCues_ = false;     // the access keys are underlined
 };
 
 }  // namespace kolvara

@@ -29,9 +29,9 @@ class FallbackPrompt {
 public:
     static PromptChoice Show(HWND owner, const std::wstring& text) {
         std::vector<WORD> dialog = Template();
-        INT_PTR pressed = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr),
-                                                    reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner,
-                                                    Procedure, reinterpret_cast<LPARAM>(text.c_str()));
+        INT_PTR pressed =
+            ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
+                                      owner, Procedure, reinterpret_cast<LPARAM>(text.c_str()));
         return pressed == IDABORT ? PromptChoice::Abort : PromptChoice::Ok;
     }
 

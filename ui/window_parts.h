@@ -30,7 +30,7 @@ struct MainWindow::ControlState {
     bool pressed = false;  // by the mouse
     bool keyHeld = false;  // Space is down on it
     Picture picture;
-    HFONT font = nullptr;  // a label's or radio button's own, where the system's font did not fit
+    HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
     WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
     // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
     mutable std::array<UniqueBitmap, 4> faces;
@@ -83,7 +83,7 @@ std::string_view PageAddress(ControlAction action);
 // ClearType for the action buttons' captions only; every other text follows the
 // system's font smoothing, as every other program's does.
 inline UniqueFont MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool underline,
-                                BYTE quality = DEFAULT_QUALITY) {
+                           BYTE quality = DEFAULT_QUALITY) {
     LOGFONTW font = base;
     font.lfWeight = weight;
     if (height) font.lfHeight = -height;

@@ -78,7 +78,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     wchar_t desktop[MAX_PATH] = {};
     ::SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-    const std::wstring product(kolvara::InstallLayout::ProductProgram.begin(), kolvara::InstallLayout::ProductProgram.end());
+    const std::wstring product(kolvara::InstallLayout::ProductProgram.begin(),
+                               kolvara::InstallLayout::ProductProgram.end());
     const std::wstring tool(kolvara::InstallLayout::ToolProgram.begin(), kolvara::InstallLayout::ToolProgram.end());
     const wchar_t* links[][3] = {{product.c_str(), L"C:\\Zentrovia\\Kolvara\\", L"\\Kolvara.lnk"},
                                  {tool.c_str(), L"C:\\Zentrovia\\Kolvara\\Tools\\", L"\\Hushbox.lnk"}};
