@@ -7,7 +7,7 @@ PAYLOAD_DIR ?=
 # A folder that is not there stays as given, for the scripts to name.
 payload_dir = "$$(if [ -n '$(PAYLOAD_DIR)' ]; then cd '$(PAYLOAD_DIR)' 2>/dev/null && pwd || echo '$(PAYLOAD_DIR)'; fi)"
 
-.PHONY: deps configure build run test bench installer check-reproducible screenshots clean
+.PHONY: deps configure build run test bench installer check-reproducible format format-check sanitize screenshots clean
 
 deps:
 	@bash tools/deps.sh
@@ -32,11 +32,24 @@ bench: build
 screenshots: build
 	@tools/screenshots.sh $(BUILD)
 
+# PAYLOAD_DIR reaches the scripts in their environment, as make hands on what the command
+# line set: no quoting of ours can be broken by the characters of the path.
 installer: deps
-	@BUILD="$(abspath $(BUILD))" PAYLOAD_DIR=$(payload_dir) tools/release.sh
+	@BUILD="$(abspath $(BUILD))" tools/release.sh
 
 check-reproducible: deps
-	@BUILD="$(abspath $(BUILD))" PAYLOAD_DIR=$(payload_dir) tools/check-reproducible.sh
+	@BUILD="$(abspath $(BUILD))" tools/check-reproducible.sh
+
+# The C and C++ sources in the project's own style (.clang-format).
+format:
+	@tools/format.sh
+
+format-check:
+	@tools/format.sh --check
+
+# The engine's tests built natively under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@BUILD="$(abspath $(BUILD))" tools/sanitize.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log

@@ -5,6 +5,7 @@ of it before any of its code runs."""
 import os
 import sys
 import unittest
+from xml.etree import ElementTree
 
 import pefile
 
@@ -52,6 +53,38 @@ class Executable(unittest.TestCase):
         self.assertEqual(name_of(manifest), 1)
         with open(MANIFEST, "rb") as f:
             self.assertEqual(resource_bytes(self.pe, manifest), f.read())
+
+    def test_manifest_says_what_the_installer_is_field_by_field(self):
+        (manifest,) = resource_entries(self.pe, 24)
+        root = ElementTree.fromstring(resource_bytes(self.pe, manifest))
+        v1, v3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+        compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+        self.assertEqual(root.get("manifestVersion"), "1.0")
+        self.assertEqual(root.find(v1 + "assemblyIdentity").attrib, {
+            "version": "1.0.0.0", "processorArchitecture": "*", "name": "CompanyName.ProductName.AppName",
+            "type": "win32"})
+        self.assertEqual(root.find(v1 + "description").text, "Your application description.")
+        dependencies = [d.attrib for d in root.iter(v1 + "assemblyIdentity") if d is not root.find(v1 + "assemblyIdentity")]
+        side_by_side = {"type": "win32", "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df",
+                        "language": "*"}
+        # Common controls 6 for the running bar; GDI+ from the system's side-by-side store,
+        # never a copy beside the installer.
+        self.assertEqual(dependencies, [
+            dict(side_by_side, name="Microsoft.Windows.Common-Controls", version="6.0.0.0"),
+            dict(side_by_side, name="Microsoft.Windows.GdiPlus", version="1.0.0.0")])
+        level = root.find(f"{v3}trustInfo/{v3}security/{v3}requestedPrivileges/{v3}requestedExecutionLevel")
+        self.assertEqual(level.attrib, {"level": "asInvoker", "uiAccess": "false"})
+        systems = [system.get("Id") for system in root.iter(compatibility + "supportedOS")]
+        self.assertEqual(systems, [
+            "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  # Vista
+            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
+            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # 8
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # 8.1
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])  # 10
+        settings = root.find(f"{v3}application/{v3}windowsSettings")
+        self.assertEqual([(e.tag, e.text) for e in settings], [
+            ("{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware", "False"),
+            ("{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware", "false")])
 
     def test_version_resource(self):
         fixed = self.pe.VS_FIXEDFILEINFO[0]

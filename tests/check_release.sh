@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make installer: the release holds the maker's files and is signed when asked, with
-# the SHA-256 of everything in build/release/SHA256SUMS; a missing payload folder,
-# program file, certificate, key or password is named, and a failed run leaves
-# build/release empty. Paths with spaces work through make.
+# the SHA-256 of everything in build/release/SHA256SUMS, which checks out in any folder
+# that holds the files; a missing payload folder, program file, certificate, key or
+# password is named, and a failed run leaves build/release empty and no installer
+# anywhere under build/. Paths with spaces work through make.
 set -uo pipefail
 root=$1 build=$2 payloads=$3
 work=$build/release-check
@@ -18,6 +19,8 @@ earlier() { mkdir -p "$release_folder" && echo "an earlier release" >"$release";
 empty() { [ -d "$release_folder" ] && [ -z "$(ls -A "$release_folder")" ]; }
 # The program files of the table, by name; the first and the last play the faults.
 mapfile -t files < <("$root/tools/program-files.sh" | cut -d' ' -f2)
+mapfile -t resources < <("$root/tools/program-files.sh" | cut -d' ' -f1)
+installer_built=$build/KolvaraSetup.exe  # with the stand-ins
 first=${files[0]} last=${files[-1]}
 for file in "${files[@]}"; do [ "$file" = "$last" ] || cp "$payloads/$file" "$work/partial/"; done
 # A program file that is none: an empty one, a text under a program's name, and a real
@@ -28,6 +31,14 @@ cp "$payloads"/*.exe "$work/text/" && echo "no es un programa" >"$work/text/$las
 for size in 224 376; do
   cp "$payloads"/*.exe "$work/cut-$size/" && head -c "$size" "$payloads/$first" >"$work/cut-$size/$first"
 done
+
+# A program file over the limit (sparse: it takes no room), one whose name differs only
+# in case twice, and a payload path with a character the build cannot carry.
+mkdir -p "$work/large" "$work/twice"
+cp "$payloads"/*.exe "$work/large/" && truncate -s 257M "$work/large/$last"
+cp "$payloads"/*.exe "$work/twice/" && cp "$payloads/$first" "$work/twice/${first^^}"
+cp "$work/twice/$first" "$work/twice/${first^}" && rm "$work/twice/$first"
+for c in '"' "'" ';' '\'; do mkdir -p "$work/odd$c"; cp "$payloads"/*.exe "$work/odd$c/"; done
 
 printf 'otra contraseña\n' >"$work/pass"
 printf 'no es la contraseña\n' >"$work/wrong-pass"
@@ -46,6 +57,8 @@ cases=(
   "PAYLOAD_DIR=$work/text|the program file '$work/text/$last' is not a Windows program"
   "PAYLOAD_DIR=$work/cut-224|make installer: the program file '$work/cut-224/$first' is cut short: its headers or section table end past the end of the file"
   "PAYLOAD_DIR=$work/cut-376|make installer: the program file '$work/cut-376/$first' is cut short: its headers or section table end past the end of the file"
+  "PAYLOAD_DIR=$work/large|make installer: the program file '$work/large/$last' is 257 MiB, above the 256 MiB one program file may take in a 32-bit installer"
+  "PAYLOAD_DIR=$work/twice|make installer: the payload folder '$work/twice' has 2 files named $first in some letter case (${first^^} ${first^}): keep one"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/absent.pem SIGN_KEY=$work/key.pem|$work/absent.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/absent-key.pem|$work/absent-key.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem SIGN_PASS_FILE=$work/absent-pass|$work/absent-pass"
@@ -65,6 +78,49 @@ for case in "${cases[@]}"; do
   check "[$settings] names $named" grep -qF -- "$named" <<<"$message"
   check "[$settings] leaves build/release empty" empty
 done
+# A character the build cannot carry is named, as the path is given (through the
+# environment, where a space-separated list of settings cannot hold them).
+for c in '"' "'" ';' '\'; do
+  earlier
+  message=$(env -u SIGN_CERT BUILD="$work/build" PAYLOAD_DIR="$work/odd$c" timeout 60 "$root/tools/release.sh" 2>&1 </dev/null)
+  check "a payload path with $c fails" test $? = 1
+  check "a payload path with $c is named in one line" test "$message" = \
+    "make installer: the payload folder '$work/odd$c' has a $c in its path, which the build cannot carry: move or rename it"
+  check "a payload path with $c leaves build/release empty" empty
+done
+# Through make too: its recipe quotes nothing of the path.
+earlier
+message=$(cd "$root" && make --no-print-directory installer BUILD="$work/build" PAYLOAD_DIR="$work/odd'" 2>&1 </dev/null)
+check "through make, a path with ' is named" grep -qF "the payload folder '$work/odd'' has a ' in its path" <<<"$message"
+
+# A failed build says what failed, in its own words, and where its whole log is; and
+# leaves no installer anywhere under build/.
+mkdir -p "$work/fake-tools"
+real_windres=$(command -v i686-w64-mingw32-windres)
+cat >"$work/fake-tools/i686-w64-mingw32-windres" <<FAKE
+#!/bin/sh
+case "\$*" in *payloads.rc*) echo "windres: kolvara-check: the resource compiler was made to fail" >&2; exit 1 ;; esac
+exec "$real_windres" "\$@"
+FAKE
+chmod +x "$work/fake-tools/i686-w64-mingw32-windres"
+earlier
+message=$(env -u SIGN_CERT PATH="$work/fake-tools:$PATH" BUILD="$work/build" PAYLOAD_DIR="$payloads" \
+  timeout 300 "$root/tools/release.sh" 2>&1 </dev/null)
+check "a failed build fails the release" test $? = 1
+check "a failed build shows the build's own error" \
+  grep -qF "windres: kolvara-check: the resource compiler was made to fail" <<<"$message"
+check "a failed build says where its whole log is" grep -qF "make installer: the whole log is $work/build/release.log" <<<"$message"
+check "the log holds the build's error" grep -qF "the resource compiler was made to fail" "$work/build/release.log"
+check "after a failed build build/release is empty" empty
+check "after a failed build no installer is left under build/" \
+  test -z "$(find "$work/build" -iname '*.exe' -print -quit)"
+
+# The read-back: an installer whose program file is not the folder's is refused, by name.
+wrong=$(/usr/bin/python3 "$root/tools/check_release_payloads.py" "$installer_built" "${resources[0]}=$payloads/$last" 2>&1)
+check "a program file that differs from what was embedded fails the check" test $? = 1
+check "the check names the file that differs" test "$wrong" = \
+  "the installer carries a ${resources[0]} that differs from '$payloads/$last'; nothing was published"
+
 # A terminal must not make the encrypted key wait for a pass phrase either.
 earlier
 message=$(env -u SIGN_PASS_FILE BUILD="$work/build" PAYLOAD_DIR="$payloads" SIGN_CERT="$work/cert.pem" \
@@ -87,17 +143,23 @@ check "the password shows nowhere" bash -c '! grep -q "contraseña" <<<"$1"' _ "
 check "build/release holds the installer and its sums, nothing earlier" \
   test "$(ls "$release_folder" | tr '\n' ' ')" = "KolvaraSetup.exe SHA256SUMS "
 check "SHA256SUMS is printed" grep -qF "$(cat "$release_folder/SHA256SUMS")" <<<"$output"
-check "sha256sum -c checks every file of SHA256SUMS" bash -c 'cd "$1" && sha256sum -c SHA256SUMS' _ "$release_folder"
+# In another folder that holds the release and the program files, as a user gets them.
+elsewhere=$work/elsewhere
+rm -rf "$elsewhere" && mkdir -p "$elsewhere" && cp "$release_folder"/* "$spaced"/*.exe "$elsewhere/"
+check "sha256sum -c checks every file of SHA256SUMS in another folder" \
+  bash -c 'cd "$1" && sha256sum --strict -c SHA256SUMS' _ "$elsewhere"
+check "SHA256SUMS names each file by its name alone" bash -c '! grep -q / "$1"' _ "$release_folder/SHA256SUMS"
 for file in "${files[@]}"; do
-  check "SHA256SUMS names $file" grep -qF "$(sha256sum "$spaced/$file")" "$release_folder/SHA256SUMS"
+  check "SHA256SUMS names $file" grep -qxF "$(cd "$spaced" && sha256sum "$file")" "$release_folder/SHA256SUMS"
 done
 osslsigncode verify -CAfile "$work/cert.pem" -in "$release" >"$work/verify.log" 2>&1
 check "osslsigncode verifies the release" grep -q "Signature verification: ok" "$work/verify.log"
 check "the signature carries the product's name" grep -qF "Text description: Kolvara" "$work/verify.log"
 check "the signature carries the maker's page" grep -qF "URL description: https://www.zentrovia.com/" "$work/verify.log"
-check "the release carries the program files unaltered" /usr/bin/python3 "$root/tests/check_executable.py" \
-  "$release" "$root/installer/KolvaraSetup.manifest" "$work/build/release-tree/generated/payloads.rc" \
-  Executable.test_payloads_are_the_program_files_unaltered
+pairs=()
+for i in "${!files[@]}"; do pairs+=("${resources[$i]}=$spaced/${files[$i]}"); done
+check "the release carries the program files unaltered" \
+  /usr/bin/python3 "$root/tools/check_release_payloads.py" "$release" "${pairs[@]}"
 check "no staging folder is left" bash -c '! ls -d "$1"/.release.* 2>/dev/null' _ "$work/build"
 
 # A PKCS#12 bundle named in capitals is read as one.
@@ -106,5 +168,40 @@ output=$(env BUILD="$work/build" PAYLOAD_DIR="$payloads" SIGN_CERT="$work/BUNDLE
 check "a .P12 bundle signs the release" grep -qF "build/release/KolvaraSetup.exe (signed)" <<<"$output"
 osslsigncode verify -CAfile "$work/cert.pem" -in "$release" >"$work/verify-p12.log" 2>&1
 check "osslsigncode verifies the .P12 release" grep -q "Signature verification: ok" "$work/verify-p12.log"
+
+# Programs built here, not the stand-ins, one of them under a name in other letter case
+# as Windows would take it: the release carries their bytes, also after a file is
+# replaced by other bytes with an older time stamp (as unzip, cp -p and rsync -a leave).
+built=$work/built
+mkdir -p "$built"
+for i in "${!files[@]}"; do
+  i686-w64-mingw32-gcc -Os -s -mwindows -o "$built/${files[$i]}" "$root/samples/sample_program.c" \
+    "-DSAMPLE_NAME=L\"${files[$i]}\"" "-DSAMPLE_TITLE=L\"Programa de la prueba $i\""
+done
+mv "$built/$first" "$built/${first^}"
+release_of() {  # release_of FOLDER: make installer from it, quietly; its status
+  env -u SIGN_CERT -u SIGN_KEY -u SIGN_PASS_FILE BUILD="$work/build" PAYLOAD_DIR="$1" \
+    "$root/tools/release.sh" >"$work/built.log" 2>&1 </dev/null
+}
+carries() {  # carries FOLDER: the release holds that folder's program files
+  local pairs=() i
+  for i in "${!files[@]}"; do
+    local file=$1/${files[$i]}
+    [ -e "$file" ] || file=$1/${files[$i]^}
+    pairs+=("${resources[$i]}=$file")
+  done
+  /usr/bin/python3 "$root/tools/check_release_payloads.py" "$release" "${pairs[@]}"
+}
+release_of "$built"
+check "a release is made from programs built for the test" test $? = 0
+check "it carries their bytes, ${first^} for $first" carries "$built"
+check "SHA256SUMS names ${first^} as the folder does" grep -q " ${first^}\$" "$release_folder/SHA256SUMS"
+rm -rf "$elsewhere" && mkdir -p "$elsewhere" && cp "$release_folder"/* "$built"/*.exe "$elsewhere/"
+check "their SHA256SUMS checks out in another folder" bash -c 'cd "$1" && sha256sum --strict -c SHA256SUMS' _ "$elsewhere"
+cp "$built/${files[1]}" "$work/replacement" && cp "$built/${files[2]}" "$built/${files[1]}"
+touch -d '2000-01-01' "$built/${files[1]}"
+release_of "$built"
+check "a release after a file was replaced by older-stamped bytes succeeds" test $? = 0
+check "it carries the new bytes" carries "$built"
 
 [ "$failures" = 0 ] && echo "release: all checks passed" || { echo "release: $failures checks failed"; exit 1; }

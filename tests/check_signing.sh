@@ -41,6 +41,19 @@ while read -r name file target; do
 done < <("$root/tools/program-files.sh")
 rm -rf "$drive_c/Zentrovia"
 
+# An unencrypted key, and a bundle without a password, sign without a pass file.
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara test signing, no password" -nodes \
+  -keyout "$work/plain-key.pem" -out "$work/plain-cert.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/plain-key.pem" -in "$work/plain-cert.pem" -passout pass: \
+  -out "$work/plain.pfx" 2>/dev/null
+for how in "SIGN_CERT=$work/plain-cert.pem SIGN_KEY=$work/plain-key.pem" "SIGN_CERT=$work/plain.pfx"; do
+  out="$work/plain-$(basename "${how##*=}").exe"
+  message=$(env -u SIGN_KEY -u SIGN_PASS_FILE $how "$root/tools/sign.sh" "$installer" "$out" 2>&1 </dev/null)
+  check "[$how] signs without a pass file" test $? = 0 -a -s "$out" -a -z "$message"
+  osslsigncode verify -CAfile "$work/plain-cert.pem" -in "$out" >"$work/verify-plain.log" 2>&1
+  check "[$how] the signature verifies" grep -q "Signature verification: ok" "$work/verify-plain.log"
+done
+
 # What is missing is named, and nothing is written.
 for missing in SIGN_CERT SIGN_KEY SIGN_PASS_FILE; do
   out="$work/unsigned-$missing.exe"

@@ -5,12 +5,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BUILD:-$root/build}/reproducible
+payloads=${PAYLOAD_DIR:+$(cd "$PAYLOAD_DIR" && pwd)}
 rm -rf "$work"
 mkdir -p "$work"
 for copy in first second-copy; do
   mkdir -p "$work/$copy/src"
   (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/$copy/src")
-  cmake -S "$work/$copy/src" --preset default -B "$work/$copy/build" -DPAYLOAD_DIR="${PAYLOAD_DIR:-}" >/dev/null
+  cmake -S "$work/$copy/src" --preset default -B "$work/$copy/build" -DPAYLOAD_DIR="$payloads" >/dev/null
   cmake --build "$work/$copy/build" --target KolvaraSetup >/dev/null
 done
 sha256sum "$work/first/build/KolvaraSetup.exe" "$work/second-copy/build/KolvaraSetup.exe"

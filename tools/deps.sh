@@ -13,6 +13,7 @@ packages=(
   python3 python3-pefile icoutils liblnk-utils
   fonts-dejavu-core fonts-wine locales procps
   nsis osslsigncode openssl
+  clang-format
 )
 
 missing=()

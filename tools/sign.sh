@@ -5,9 +5,10 @@
 #   SIGN_CERT       certificate: PEM (with SIGN_KEY) or PKCS#12 (.p12/.pfx in any case,
 #                   SIGN_KEY optional)
 #   SIGN_KEY        private key, PEM
-#   SIGN_PASS_FILE  a file holding the key's password, needed for an encrypted key. The
-#                   password is never taken from the command line, printed or logged:
-#                   the tools read the file themselves.
+#   SIGN_PASS_FILE  a file holding the key's password, needed for an encrypted key or
+#                   bundle (an unencrypted one signs without it). The password is never
+#                   taken from the command line, printed or logged: the tools read the
+#                   file themselves.
 #   SIGN_TIMESTAMP_URL  optional: an RFC 3161 time-stamp server
 # Writes nothing to OUT unless the signature was made; never waits for a terminal.
 set -euo pipefail
@@ -21,7 +22,9 @@ readable() { [ -f "$2" ] && [ -r "$2" ] || fail "$1 '$2' is missing or cannot be
 [ -n "${SIGN_CERT:-}" ] || fail "SIGN_CERT is not set"
 readable SIGN_CERT "$SIGN_CERT"
 [ -z "${SIGN_PASS_FILE:-}" ] || readable SIGN_PASS_FILE "$SIGN_PASS_FILE"
-pass=(-passin "file:${SIGN_PASS_FILE:-/dev/null}")
+# Without a pass file the key or bundle is taken as it is, unencrypted: the empty
+# password, which is no secret.
+if [ -n "${SIGN_PASS_FILE:-}" ]; then pass=(-passin "file:$SIGN_PASS_FILE"); else pass=(-passin pass:); fi
 args=(sign -h sha256 -n "$product_name" -i "$maker_page" -in "$in")
 cert_lower=${SIGN_CERT,,}
 case "$cert_lower" in
