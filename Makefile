@@ -1,7 +1,7 @@
 # The two commands of the README, and what they stand on.
 BUILD := build
 ARGS ?=
-README ?=
+DOCS ?=
 PAYLOAD_DIR ?=
 # The folder as one word for the shell, whatever spaces it holds, made absolute there.
 # A folder that is not there stays as given, for the scripts to name.
@@ -27,7 +27,7 @@ test: build
 
 bench: build
 	@cmake --build $(BUILD) --target bench_probe
-	@README="$(README)" tools/with-display.sh /usr/bin/python3 tools/bench.py
+	@DOCS="$(DOCS)" tools/with-display.sh /usr/bin/python3 tools/bench.py
 
 screenshots: build
 	@tools/screenshots.sh $(BUILD)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """make bench: what the installer costs the end user, each figure beside its comparison
 measured in the same run, as medians with min-max over interleaved runs under Wine with
-a warm wineserver. Writes build/bench/results.md and prints it; with README=1 in the
-environment (make bench README=1) it also puts the table into the README."""
+a warm wineserver. Writes build/bench/results.md and prints it; with DOCS=1 in the
+environment (make bench DOCS=1) it also puts the table into docs/testing.md."""
 
 import datetime
 import os
@@ -126,9 +126,9 @@ def main():
     with open(os.path.join(BENCH, "results.md"), "w") as f:
         f.write(table)
     print("make bench: the table is in build/bench/results.md", flush=True)
-    if os.environ.get("README") == "1":
-        update_readme(table)
-        print("make bench: and in README.md", flush=True)
+    if os.environ.get("DOCS") == "1":
+        update_docs(table)
+        print("make bench: and in docs/testing.md", flush=True)
 
 
 def measure(wine, tiny, real, floor, nsis):
@@ -233,11 +233,11 @@ def render(r, real, nsis_off, payload_total):
     return head + "\n".join(lines) + "\n" + notes
 
 
-def update_readme(table):
-    path = os.path.join(ROOT, "README.md")
+def update_docs(table):
+    path = os.path.join(ROOT, "docs", "testing.md")
     text = open(path).read()
     section = ("## Benchmarks\n\n`make bench` measures these, writes the table to `build/bench/results.md` and prints\n"
-               "it; `make bench README=1` also puts it here. The latest table:\n\n" + table)
+               "it; `make bench DOCS=1` also puts it here. The latest table:\n\n" + table)
     if "## Benchmarks\n" in text:
         text = re.sub(r"## Benchmarks\n.*?(?=\n## |\Z)", section.rstrip("\n") + "\n", text, flags=re.S)
     else:
