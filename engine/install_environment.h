@@ -55,7 +55,7 @@ public:
     virtual ~Reporting() = default;
     // False where nobody can see a window (a service's window station, session 0 from
     // Vista on): nothing may wait for a person there.
-    virtual bool WindowStationVisible() = 0;
+    virtual bool SomebodyCanSee() = 0;
     // One line on the standard error handle the caller gave, if any.
     virtual void WriteStandardError(std::string_view text) = 0;
     virtual PromptChoice ShowErrorPrompt(std::string_view text) = 0;

@@ -82,13 +82,11 @@ std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak
     return text;
 }
 
-bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem) {
-    return windowStationVisible && !runsAsLocalSystem;
-}
+bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem) { return somebodyCanSee && !runsAsLocalSystem; }
 
 void OpenPageAndProduct(InstallEnvironment& env) {
     // Autostart still starts the product at each user's next logon.
-    if (!StartsPageAndProduct(env.WindowStationVisible(), env.RunsAsLocalSystem())) return;
+    if (!StartsPageAndProduct(env.SomebodyCanSee(), env.RunsAsLocalSystem())) return;
     env.OpenWebPage(InstallLayout::HomePage);
     env.LaunchProduct();
 }

@@ -34,7 +34,7 @@ public:
 // Whether the maker's page is opened and the product started at the end: only for a
 // person, who can see the window station, and never as the system account, which is
 // nobody's and would run both with its rights until the next restart.
-bool StartsPageAndProduct(bool windowStationVisible, bool runsAsLocalSystem);
+bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem);
 
 // What is said when no elevated copy installed for all users: the installer's own words,
 // and the system's on a line of their own (lineBreak between) when there are any.

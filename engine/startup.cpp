@@ -20,7 +20,7 @@ bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
 // No copy for all users: said as the installer's own message, where a person can see it.
 StartupOutcome RefuseAllUsers(InstallEnvironment& env, std::string_view whyNot = {}) {
     env.WriteStandardError(ElevationRefusal(whyNot, " "));  // one line
-    if (env.WindowStationVisible()) env.ShowMessage(ElevationRefusal(whyNot));
+    if (env.SomebodyCanSee()) env.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
 }
 
@@ -64,13 +64,13 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
                 // A token that cannot be read counts as not elevated; a person who can see
                 // is told why in the system's words.
                 Elevation elevation = env.IsProcessElevated();
-                if (!elevation.unreadable.empty() && env.WindowStationVisible()) env.ShowMessage(elevation.unreadable);
+                if (!elevation.unreadable.empty() && env.SomebodyCanSee()) env.ShowMessage(elevation.unreadable);
                 if (elevation.elevated) needsElevation = false;
             }
             if (needsElevation) {
                 // This copy was started to be elevated and is not: ask no more. Where
                 // nobody can see, nobody can give consent either.
-                if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.WindowStationVisible())
+                if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.SomebodyCanSee())
                     return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
                 ElevatedCopy copy =
@@ -89,13 +89,13 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
         }
     }
     // A window nobody can see would wait for ever: "/S" or "/silent" is no switch.
-    if (outcome.end == StartupEnd::ShowWindow && !env.WindowStationVisible()) return {StartupEnd::ExitProcess, 1};
+    if (outcome.end == StartupEnd::ShowWindow && !env.SomebodyCanSee()) return {StartupEnd::ExitProcess, 1};
     return outcome;
 }
 
 int FailUnattended(Reporting& out, std::string_view message, int exitCode) {
     out.WriteStandardError(ErrorSentence(message));
-    if (out.WindowStationVisible()) out.ShowErrorPrompt(ErrorPromptText(message));
+    if (out.SomebodyCanSee()) out.ShowErrorPrompt(ErrorPromptText(message));
     return exitCode;
 }
 

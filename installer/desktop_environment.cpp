@@ -23,7 +23,7 @@ void RegisterInstallerPayloads() {
     kolvara::RegisterPayloads(Payloads(), names);
 }
 
-Session ThisSession() { return {WindowStationIsVisible(), kolvara::RunsAsLocalSystem()}; }
+Session ThisSession() { return {SomebodyCanSeeThisSession(), kolvara::RunsAsLocalSystem()}; }
 
 Links LinkPolicy(const ElevationAnswer& elevation) {
     return elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
@@ -106,7 +106,7 @@ void DesktopEnvironment::SetScopeLabel(std::string_view text) { form_.SetScopeLa
 void DesktopEnvironment::ShowButtonPage(ButtonPage page) { form_.ShowButtonPage(page); }
 WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 
-bool DesktopEnvironment::WindowStationVisible() { return session_.visible; }
+bool DesktopEnvironment::SomebodyCanSee() { return session_.somebodyCanSee; }
 bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
 LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
     MachineLock lock = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
@@ -130,7 +130,7 @@ PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
     return kolvara::ShowErrorPrompt(PromptOwner(form_.handle()), text);
 }
 
-bool ProcessReporting::WindowStationVisible() { return WindowStationIsVisible(); }
+bool ProcessReporting::SomebodyCanSee() { return SomebodyCanSeeThisSession(); }
 void ProcessReporting::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
 PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) {
     return kolvara::ShowErrorPrompt(nullptr, text);

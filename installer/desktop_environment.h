@@ -21,8 +21,8 @@ Links LinkPolicy(const ElevationAnswer& elevation);
 
 // Who the process runs for, asked once as it starts.
 struct Session {
-    bool visible = true;       // its window station is one somebody sees
-    bool localSystem = false;  // it runs as the system account
+    bool somebodyCanSee = true;  // a person can see its windows (not a service's station, nor session 0)
+    bool localSystem = false;    // it runs as the system account
 };
 Session ThisSession();
 
@@ -30,7 +30,7 @@ Session ThisSession();
 // whether a person can see it as every other failure.
 class ProcessReporting final : public Reporting {
 public:
-    bool WindowStationVisible() override;
+    bool SomebodyCanSee() override;
     void WriteStandardError(std::string_view text) override;
     PromptChoice ShowErrorPrompt(std::string_view text) override;
 };
@@ -69,7 +69,7 @@ public:
     void SetScopeLabel(std::string_view text) override;
     void ShowButtonPage(ButtonPage page) override;
     WindowHandle MainWindowHandle() override;
-    bool WindowStationVisible() override;
+    bool SomebodyCanSee() override;
     bool RunsAsLocalSystem() override;
     LockOutcome AcquireInstallLock(std::int32_t milliseconds) override;
     void ReleaseInstallLock() override;

@@ -18,7 +18,7 @@ bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version
     return stationVisible;
 }
 
-bool WindowStationIsVisible() {
+bool SomebodyCanSeeThisSession() {
     USEROBJECTFLAGS flags{};
     DWORD needed = 0;
     HWINSTA station = ::GetProcessWindowStation();

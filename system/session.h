@@ -13,9 +13,9 @@ namespace kolvara {
 // run as one), and from Vista on in session 0 whatever its station's flags say (a
 // service allowed to interact, a remote agent that starts programs there): a window or
 // a prompt there waits for ever. Where the flags cannot be read, it counts as visible.
-bool WindowStationIsVisible();
+bool SomebodyCanSeeThisSession();
 
-// The rule of WindowStationIsVisible over what it reads. On XP session 0 is the
+// The rule of SomebodyCanSeeThisSession over what it reads. On XP session 0 is the
 // console, where a person sits.
 bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version);
 

@@ -26,7 +26,7 @@ public:
     PromptChoice promptAnswer = PromptChoice::Ok;
     std::optional<int> copyExit = 0;        // what the copy started for elevation ends with; none: it never starts
     std::string copyWhyNot;                 // the system's words when it never starts
-    bool visible = true;                    // the window station is one somebody sees
+    bool somebodyCanSee = true;             // a person can see the windows
     bool localSystem = false;               // the process runs as the system account
     LockOutcome lock = LockOutcome::Taken;  // what the wait for the installer lock comes to
     std::string unreadableToken;            // the system's words where the token cannot be read
@@ -113,7 +113,7 @@ public:
         Record(page == ButtonPage::Install ? "ShowButtonPage(Install)" : "ShowButtonPage(Update)");
     }
     WindowHandle MainWindowHandle() override { return kForm1; }
-    bool WindowStationVisible() override { return visible; }
+    bool SomebodyCanSee() override { return somebodyCanSee; }
     bool RunsAsLocalSystem() override { return localSystem; }
     LockOutcome AcquireInstallLock(std::int32_t ms) override {
         Record("AcquireInstallLock(" + std::to_string(ms) + ")");

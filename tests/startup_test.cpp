@@ -58,7 +58,7 @@ void Failing(RecordingEnvironment& e) { e.failingPayload = "kolvara"; }
 std::function<void(RecordingEnvironment&)> Hidden(std::function<void(RecordingEnvironment&)> set) {
     return [set](RecordingEnvironment& e) {
         set(e);
-        e.visible = false;
+        e.somebodyCanSee = false;
     };
 }
 
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LastResort, WritesItsLineAndShowsThePromptOnlyWhereSomebodySees) {
     for (bool visible : {true, false}) {
         RecordingEnvironment env;
-        env.visible = visible;
+        env.somebodyCanSee = visible;
         EXPECT_EQ(FailUnattended(env, "Error creating window"), 1);
         Calls expected = {"StandardError(Error creating window.)"};
         if (visible)

@@ -390,7 +390,7 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
 
 // ---- The session -------------------------------------------------------------------
 
-TEST(Session, TheTestDesktopIsAWindowStationSomebodySees) { EXPECT_TRUE(WindowStationIsVisible()); }
+TEST(Session, TheTestDesktopIsAWindowStationSomebodySees) { EXPECT_TRUE(SomebodyCanSeeThisSession()); }
 
 // From Vista on nobody sees session 0, whatever its station's flags say; on XP it is
 // the console's.
