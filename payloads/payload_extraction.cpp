@@ -428,10 +428,4 @@ void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileM
     }
 }
 
-void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
-                    const WriteOptions& options) {
-    const PayloadTarget target{resourceName, targetPath};
-    ExtractPayloads(registry, std::span<const PayloadTarget>(&target, 1), options);
-}
-
 }  // namespace kolvara

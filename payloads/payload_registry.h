@@ -108,8 +108,4 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 // through a link is left alone. Raises nothing.
 void RecoverEndedRuns(std::span<const PayloadTarget> files, Links links = Links::Refuse, FileMoves* moves = nullptr);
 
-// One payload as a change of its own.
-void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
-                    const WriteOptions& options = {});
-
 }  // namespace kolvara

@@ -133,6 +133,13 @@ public:
     }
 };
 
+// One program file written as a change of its own.
+void ExtractPayload(const PayloadRegistry& registry, std::string_view resourceName, std::string_view targetPath,
+                    const WriteOptions& options = {}) {
+    const PayloadTarget target{resourceName, targetPath};
+    ExtractPayloads(registry, std::span<const PayloadTarget>(&target, 1), options);
+}
+
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override { folder_ = testing::FreshFolder("payloads"); }
