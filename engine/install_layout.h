@@ -87,6 +87,12 @@ struct InstallLayout {
     // process holds this lock, which every session and account sees. The wait is well
     // above any procedure's own worst case.
     static constexpr std::string_view InstallLockName = "Global\\Zentrovia.Kolvara.Instalador";
+    // Held by a run from the moment it lets the installer lock go until its page and
+    // product have been started: the next run waits for it before it stops programs, so
+    // that it never misses the product that the run before it starts. A shell dialog
+    // left open there holds the next run off for the bound, never for good.
+    static constexpr std::string_view ProductStartLockName = "Global\\Zentrovia.Kolvara.Inicio";
+    static constexpr std::int32_t ProductStartLockWait = 30000;
     static constexpr std::int32_t InstallLockWait = 120000;
     static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
     static constexpr std::string_view InstallLockHeldByAnotherProgram =

@@ -1,6 +1,7 @@
 #include "desktop_environment.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,10 @@ Links LinkPolicy(const ElevationAnswer& elevation) {
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
 void DesktopEnvironment::EnableButtons() { form_.EnableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
-void DesktopEnvironment::CloseMainWindow() { form_.Close(); }
+void DesktopEnvironment::CloseMainWindow() {
+    startingProduct_.reset();  // the page and the product, where they start, have been started
+    form_.Close();
+}
 void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(form_.handle()); }
 void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMessages(ms, form_.handle()); }
 bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvara::IsProcessRunning(name); }
@@ -111,10 +115,21 @@ bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
 LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
     MachineLock lock = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
     lock_ = std::move(lock.mutex);
-    if (lock_) return LockOutcome::Taken;
-    return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
+    if (!lock_) return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
+    // The run before may still be starting its product, which this one must find running
+    // when it stops the programs: waited for, within its bound, and let go at once.
+    TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle());
+    return LockOutcome::Taken;
 }
-void DesktopEnvironment::ReleaseInstallLock() { lock_.reset(); }
+void DesktopEnvironment::ReleaseInstallLock() {
+    // Before the page and the product, on the way to the procedure's end: the next run
+    // waits for their start instead of for the lock. On an error's way out nothing starts.
+    if (lock_ && std::uncaught_exceptions() == 0)
+        startingProduct_ = std::move(
+            TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle())
+                .mutex);
+    lock_.reset();
+}
 void DesktopEnvironment::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
 
 OsVersion DesktopEnvironment::SystemVersion() {

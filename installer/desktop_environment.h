@@ -85,6 +85,7 @@ private:
     Links links_;
     Session session_;
     UniqueHeldMutex lock_;
+    UniqueHeldMutex startingProduct_;  // from the lock's release until the procedure's end
 };
 
 }  // namespace kolvara
