@@ -1,0 +1,281 @@
+// Deployment tools: a service's window station nobody sees, one installer at a time under
+// the machine's lock, the lock held past its bound, and standard error.
+
+#include "e2e_support.h"
+
+namespace kolvara::testing {
+namespace {
+
+// ---- Deployed by a management tool ------------------------------------------------------
+
+const wchar_t kServiceFolder[] = L"C:\\kolvara-service";
+
+// What the service saw of the program it ran: its exit code ("timeout" when it still ran
+// at the limit) and the most windows it showed at once on the service's desktop.
+struct Deployment {
+    std::string exit;
+    int windows = -1;
+    friend bool operator==(const Deployment&, const Deployment&) = default;
+};
+void PrintTo(const Deployment& d, std::ostream* os) { *os << "exit=" << d.exit << " windows=" << d.windows; }
+
+DWORD RunSc(const std::wstring& arguments) {
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    UniqueFile quiet(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                   0, nullptr));
+    ChildProcess sc(L"C:\\windows\\system32\\sc.exe", arguments, Rights::AsCaller, quiet.get());
+    return sc.WaitForExit();
+}
+
+// The installer run as a deployment tool runs it: from a service, in the window station
+// nobody sees (which the installer inherits), with nothing but its exit code read.
+class DeploymentTool {
+public:
+    DeploymentTool() {
+        ::CreateDirectoryW(kServiceFolder, nullptr);
+        program_ = std::wstring(kServiceFolder) + L"\\deployment_service.exe";
+        ::CopyFileW(g_deploymentService.c_str(), program_.c_str(), FALSE);
+        RunSc(L"create KolvaraDeploy binPath= " + program_);
+    }
+    ~DeploymentTool() {
+        Wait(60000);
+        RunSc(L"delete KolvaraDeploy");
+    }
+    DeploymentTool(const DeploymentTool&) = delete;
+    DeploymentTool& operator=(const DeploymentTool&) = delete;
+
+    // Starts the installer with those arguments; ended by the service at the limit.
+    void Start(const std::wstring& arguments, DWORD limitMs = 30000) {
+        ::DeleteFileW(Result().c_str());
+        std::string request = WideToUtf8(L"\"" + g_installer + L"\" " + arguments) + "\r\n" +
+                              WideToUtf8(g_programsLog) + "\r\n" + std::to_string(limitMs) + "\r\n";
+        WriteFileBytes(WideToUtf8(std::wstring(kServiceFolder) + L"\\request.txt"),
+                       std::vector<std::byte>(reinterpret_cast<const std::byte*>(request.data()),
+                                              reinterpret_cast<const std::byte*>(request.data() + request.size())));
+        started_ = RunSc(L"start KolvaraDeploy") == 0;
+    }
+    // What the service reported, once it has.
+    Deployment Wait(DWORD timeoutMs = 45000) {
+        if (!started_) return {"service not started", -1};
+        started_ = false;
+        if (!WaitUntil([&] { return Exists(WideToUtf8(Result())); }, timeoutMs)) return {"no report", -1};
+        char exit[64] = {};
+        Deployment d;
+        if (std::sscanf(ReadText(Result()).c_str(), "exit=%63s windows=%d", exit, &d.windows) != 2) return {"?", -1};
+        d.exit = exit;
+        // The service has stopped once it is no longer listed as running.
+        WaitUntil([] { return !IsProcessRunning("deployment_service.exe"); }, 10000);
+        return d;
+    }
+
+private:
+    static std::wstring Result() { return std::wstring(kServiceFolder) + L"\\result.txt"; }
+    std::wstring program_;
+    bool started_ = false;
+};
+
+class Deployed : public EndToEnd {};
+
+const Deployment kEndedWithOneAndShowedNothing{"1", 0};
+const Deployment kEndedWithZeroAndShowedNothing{"0", 0};
+
+// A file where the maker's folder should be: every install fails. Nobody could close a
+// prompt there, so none is shown, and the tool hears 1 at once.
+TEST_F(Deployed, AFailingRunEndsByItselfWithOneAndShowsNothing) {
+    WriteFileBytes("C:\\Zentrovia", {std::byte{'x'}});
+    DeploymentTool tool;
+    for (const wchar_t* arguments : {L"-all", L"-s"}) {
+        tool.Start(arguments);
+        EXPECT_EQ(tool.Wait(), kEndedWithOneAndShowedNothing) << WideToUtf8(arguments);
+    }
+}
+
+TEST_F(Deployed, AllUsersInstallsAndStartsNeitherPageNorProduct) {
+    DeploymentTool tool;
+    tool.Start(L"-all");
+    EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+    ExpectShortcutsIn(DesktopFolder());
+    EXPECT_EQ(Pages(0), std::vector<std::string>{}) << "a page opened for nobody";
+    EXPECT_EQ(ProductStarts(0), std::vector<std::string>{}) << "the product started for nobody";
+}
+
+// A packager's habit: "/S" is no switch. There is no window to wait in.
+TEST_F(Deployed, WithoutASwitchTheRunEndsWithOneAndChangesNothing) {
+    DeploymentTool tool;
+    for (const wchar_t* arguments : {L"/S", L""}) {
+        tool.Start(arguments);
+        EXPECT_EQ(tool.Wait(), kEndedWithOneAndShowedNothing) << WideToUtf8(arguments);
+    }
+    EXPECT_FALSE(Exists("C:\\Zentrovia"));
+}
+
+// ---- One installer at a time ------------------------------------------------------------
+
+const std::string kInstallLock(InstallLayout::InstallLockName);
+
+// Installers started from the desktop, side by side; each prompt that appears is read
+// and closed, so that a run that would wait on one still ends.
+std::vector<Outcome> RunTogether(std::vector<std::unique_ptr<ChildProcess>>& runs) {
+    std::vector<Outcome> outcomes(runs.size());
+    for (int i = 0; i < 1800; ++i) {
+        bool all = true;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (outcomes[r].exitCode != STILL_ACTIVE) continue;
+            if (HWND prompt = runs[r]->WaitForWindow(L"#32770", 0)) {
+                outcomes[r].prompt = PromptText(prompt);
+                PressButton(prompt, IDOK);
+            }
+            outcomes[r].exitCode = runs[r]->WaitForExit(0);
+            all = all && outcomes[r].exitCode != STILL_ACTIVE;
+        }
+        if (all) break;
+        ::Sleep(50);
+    }
+    return outcomes;
+}
+
+// The deployment's hidden "-all", and the update program's "-u" on the desktop half a
+// second later while the product runs. Each alone would break the other: the update
+// starts the product, whose file the install then cannot replace.
+TEST_F(Deployed, AHiddenInstallAndADesktopUpdateRunOneAfterTheOther) {
+    MakeEarlierInstall();
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L"");
+    product.WaitUntilIdle();
+    DeploymentTool tool;
+    tool.Start(L"-all");
+    ASSERT_TRUE(WaitUntil([] { return IsProcessRunning("KolvaraSetup.exe"); }, 20000));
+    ::Sleep(500);  // the scenario's half second, not a condition
+    Outcome update = Run(L"-u");
+    EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing);
+    EXPECT_EQ(update, kClean);
+    EXPECT_TRUE(product.Ended());
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Pages(1), kHomePageOnce) << "the desktop's update opens the page, the hidden install does not";
+}
+
+// Over an earlier install with the product running, 0.3 s apart: alone, the second
+// would start the product while the first still has its files to write.
+TEST_F(EndToEnd, TwoSilentInstallsAtOnceRunOneAfterTheOther) {
+    MakeEarlierInstall();
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L"");
+    product.WaitUntilIdle();
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-s"));
+    ::Sleep(300);  // the scenario's 0.3 s, not a condition
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-s"));
+    std::vector<Outcome> outcomes = RunTogether(runs);
+    EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Pages(2), (std::vector<std::string>(2, "https://www.zentrovia.com/")));
+}
+
+// "Instalación nueva" for all users in the window: its elevated copy holds the lock,
+// never the window's own process, which waits for the copy (holding it there would
+// deadlock); an update started meanwhile waits its turn instead of writing into the
+// tree the copy is removing.
+TEST_F(EndToEnd, TheWindowsInstallAndAnUpdateRunOneAfterTheOther) {
+    MakeEarlierInstall();
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L""));
+    HWND form = runs[0]->WaitForWindow(L"TForm1");
+    ASSERT_NE(form, nullptr);
+    Click(FindControl(form, "BCButton3"));  // "Instalación nueva", all users
+    ASSERT_NE(WaitForChildNamed(runs[0]->id(), L"KolvaraSetup.exe"), 0u) << "no copy for all users";
+    ::Sleep(300);  // the update program's moment later, not a condition
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-u"));
+    std::vector<Outcome> outcomes = RunTogether(runs);
+    EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+}
+
+TEST_F(EndToEnd, ALockLeftByAKilledInstallerIsTakenOver) {
+    MakeEarlierInstall();
+    LockHolder killed(kInstallLock);
+    killed.Kill();
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
+// A script that captured standard error learns why, in one line.
+// ---- The lock held past its bound (LockTimeOut: each waits its two minutes) ----------
+
+// The lock's name held for ever: by another installer's lock, or by something no
+// installer makes (a mutex whose security shuts everyone out, an event). Unattended, the
+// run ends after the bound with its message on standard error and the exit code that
+// tells a deployment tool whether to try again later; nothing was stopped or written.
+struct LockTimeOutCase {
+    const char* name;
+    enum { Installer, ShutMutex, Event } holder;
+    const wchar_t* arguments;
+    const wchar_t* message;
+    DWORD exitCode;
+};
+
+void PrintTo(const LockTimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+class LockTimeOut : public EndToEnd, public ::testing::WithParamInterface<LockTimeOutCase> {};
+
+TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
+    const LockTimeOutCase& c = GetParam();
+    MakeEarlierInstall();
+    ChildProcess product(Utf8ToWide(kProgramFiles[0]), L"");
+    product.WaitUntilIdle();
+    const std::string name(InstallLayout::InstallLockName);
+    std::optional<LockHolder> installer;
+    UniqueHandle squatter;
+    UniqueLocal<PSECURITY_DESCRIPTOR> nobody;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
+    SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
+    if (c.holder == LockTimeOutCase::Installer) installer.emplace(name);
+    if (c.holder == LockTimeOutCase::ShutMutex) squatter.reset(::CreateMutexW(&shut, FALSE, Utf8ToWide(name).c_str()));
+    if (c.holder == LockTimeOutCase::Event)
+        squatter.reset(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(name).c_str()));
+    ASSERT_TRUE(installer || squatter);
+    std::string path = FreshFolder("lock-standard-error") + "\\error.txt";
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    UniqueFile file(
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD start = ::GetTickCount();
+    Outcome outcome =
+        Run(c.arguments, Rights::AsCaller, g_installer, file.get(), InstallLayout::InstallLockWait + 60000);
+    DWORD waited = ::GetTickCount() - start;
+    file.reset();
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(std::wstring(c.message) + L"."));
+    EXPECT_EQ(ReadText(Utf8ToWide(path)), WideToUtf8(c.message) + ".\r\n");
+    EXPECT_GE(waited, static_cast<DWORD>(InstallLayout::InstallLockWait)) << "ended before the bound";
+    EXPECT_FALSE(product.Ended()) << "a program was stopped without the lock";
+    EXPECT_TRUE(NoProgramFileIsNew());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, LockTimeOut,
+    ::testing::Values(LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
+                                      L"Another installation of Kolvara is still running", 1618},
+                      LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
+                                      L"The installation lock of Kolvara is held by another program", 1},
+                      LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",
+                                      L"The installation lock of Kolvara is held by another program", 1}),
+    [](const ::testing::TestParamInfo<LockTimeOutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, AFailingSilentRunWritesItsErrorToStandardError) {
+    WriteFileBytes("C:\\Zentrovia", {std::byte{'x'}});
+    std::string path = FreshFolder("standard-error") + "\\error.txt";
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    UniqueFile file(
+        ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    const std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found.";
+    Outcome outcome = Run(L"-s", Rights::AsCaller, g_installer, file.get());
+    file.reset();
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(message)) << "the prompt stays as it is";
+    EXPECT_EQ(ReadText(Utf8ToWide(path)), WideToUtf8(message) + "\r\n");
+}
+
+}  // namespace
+}  // namespace kolvara::testing
