@@ -270,19 +270,34 @@ HWND MainWindow::Control(ControlName name) const {
     return control ? control->window : nullptr;
 }
 
+bool MainWindow::Usable(KeyboardHome::Control control) const { return kolvara::Usable(ToWindow(control)); }
+KeyboardHome::Control MainWindow::Scope() const { return CheckedScopeButton(); }
+KeyboardHome::Control MainWindow::Bar() const { return Control("ProgressBar1"); }
+bool MainWindow::ProcedureRuns() const { return procedureRunning_; }
+
+HWND MainWindow::ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
+
+void MainWindow::MoveKeyboard(KeyboardHome::Move move) {
+    if (move.kind == KeyboardHome::Move::Nowhere) ::SetFocus(nullptr);
+    if (move.kind != KeyboardHome::Move::To) return;
+    HWND to = ToWindow(move.to);
+    HWND previous = ::SetFocus(to);
+    // Focus that comes from nowhere is not told to accessibility clients by Wine, as it
+    // is by Windows: told here (Windows may tell them twice, of the same control).
+    if (move.fromNowhere && !previous && ::GetFocus() == to)
+        ::NotifyWinEvent(EVENT_OBJECT_FOCUS, to, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void MainWindow::DisableButtons() {
     state_.buttonsDisabled = true;
-    // Where the keyboard is as the procedure starts is where it comes back to.
-    if (HWND focus = ::GetFocus(); focus && ::IsChild(window_, focus)) keyboardHome_ = focus;
+    HWND focus = ::GetFocus();
+    bool onAButton = false;
+    for (const auto& control : controls_)
+        onAButton = onAButton || (control->kind() == ControlKind::ActionButton && control->window == focus);
+    // A disabled button would keep the focus: it goes first.
+    MoveKeyboard(keyboard_.ButtonsDisabled(focus, focus && ::IsChild(window_, focus), onAButton));
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
-            // A disabled button would keep the focus, and the keyboard would be left with
-            // nothing to start from; the bar that SetBusy shows next takes it. Parked on
-            // nothing meanwhile, so that no screen reader hears a choice nobody is on.
-            if (control->window == ::GetFocus()) {
-                ::SetFocus(nullptr);
-                keyboardParked_ = true;
-            }
             control->hover = control->pressed = control->keyHeld = false;
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
@@ -299,12 +314,9 @@ void MainWindow::EnableButtons() {
             ::InvalidateRect(control->window, nullptr, FALSE);
             ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
-    // Back where the keyboard was, straight from the bar (before it goes) or the scope,
-    // unless the user has moved on meanwhile. While another window is in front (the
-    // consent prompt, the copy's message), the window's return brings it back there.
-    HWND focus = ::GetFocus();
-    if (TakesTheKeyboard(keyboardHome_) && (focus == CheckedScopeButton() || focus == Control("ProgressBar1")))
-        ::SetFocus(keyboardHome_);
+    // While another window is in front (the consent prompt, the copy's message), the
+    // window's return brings the keyboard back instead.
+    MoveKeyboard(keyboard_.ButtonsEnabled(::GetFocus()));
 }
 
 void MainWindow::SetBusy(bool on) {
@@ -314,26 +326,17 @@ void MainWindow::SetBusy(bool on) {
     LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
     // The style first, then the visibility, in both directions.
     // While a procedure runs the keyboard rests on the bar, which a screen reader reads
-    // as the installation's progress and busy; it goes back to the scope when the bar
-    // goes, and from there where EnableButtons says.
+    // as the installation's progress and busy.
     HWND focus = ::GetFocus();
     if (on) {
         ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
         ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
         ::ShowWindow(bar, SW_SHOW);
-        // Also from nowhere, where DisableButtons parked the keyboard that was on a button.
-        // Focus that comes from nowhere is not told to accessibility clients by Wine, as
-        // it is by Windows: told here (Windows may tell them twice, of the same bar).
-        if (focus && ::IsChild(window_, focus)) {
-            ::SetFocus(bar);
-        } else if (keyboardParked_ && ::SetFocus(bar) == nullptr && ::GetFocus() == bar) {
-            ::NotifyWinEvent(EVENT_OBJECT_FOCUS, bar, OBJID_CLIENT, CHILDID_SELF);
-        }
-        keyboardParked_ = false;
+        MoveKeyboard(keyboard_.BarShown(focus && ::IsChild(window_, focus)));
     } else {
         ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
         ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-        if (focus == bar) ::SetFocus(CheckedScopeButton());
+        MoveKeyboard(keyboard_.BarHidden(focus));
         ::ShowWindow(bar, SW_HIDE);
     }
     // Accessibility clients learn that the bar came or went, also where showing a window
@@ -418,7 +421,7 @@ void MainWindow::ShowAsMainWindow() {
         ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
-    ::SetFocus(CheckedScopeButton());
+    ::SetFocus(ToWindow(keyboard_.Shown()));
 }
 
 void MainWindow::ShowAccessKeys() {
@@ -451,11 +454,6 @@ bool MainWindow::PressAccessKey(wchar_t key) {
         return TRUE;
     }
     return FALSE;
-}
-
-bool MainWindow::TakesTheKeyboard(HWND control) const {
-    // The bar only while a procedure runs: after a failure it still shows, but nothing works.
-    return Usable(control) && (control != Control("ProgressBar1") || procedureRunning_);
 }
 
 HWND MainWindow::CheckedScopeButton() const {
@@ -537,15 +535,10 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         // no longer take it, to the bar while a procedure runs and the scope otherwise.
         HWND focus = ::GetFocus();
         if (LOWORD(wParam) == WA_INACTIVE) {
-            // Resting in a stand-in place while its own control is grey, it keeps that control.
-            bool standIn = focus == self->CheckedScopeButton() || focus == self->Control("ProgressBar1");
-            bool waiting = self->keyboardHome_ && !self->TakesTheKeyboard(self->keyboardHome_);
-            if (focus && ::IsChild(window, focus) && !(standIn && waiting)) self->keyboardHome_ = focus;
+            self->keyboard_.WindowLeft(focus, focus && ::IsChild(window, focus));
             return 0;
         }
-        HWND back = self->keyboardHome_;
-        if (!self->TakesTheKeyboard(back)) back = self->Control("ProgressBar1");
-        if (!self->TakesTheKeyboard(back)) back = self->CheckedScopeButton();
+        HWND back = ToWindow(self->keyboard_.WindowReturns());
         if (back && !HIWORD(wParam)) ::SetFocus(back);
         return 0;
     }

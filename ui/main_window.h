@@ -12,6 +12,7 @@
 #include "accessibility.h"
 #include "action_button.h"
 #include "form_description.h"
+#include "keyboard_home.h"
 #include "pictures.h"
 #include "system/win_handles.h"
 #include "system/windows_version.h"
@@ -30,7 +31,7 @@ UINT NonClientMetricsSize(WindowsVersion version);
 // The system's message font, asked for with the record size that version accepts.
 LOGFONTW MessageFont(WindowsVersion version);
 
-class MainWindow {
+class MainWindow : private KeyboardHome::Controls {
 public:
     MainWindow(Application& app, const FormDescription& description);
     ~MainWindow();
@@ -77,9 +78,13 @@ private:
     static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
-    // Whether the keyboard may rest on that control now: shown, enabled, and the bar
-    // only while a procedure runs.
-    bool TakesTheKeyboard(HWND control) const;
+    // The keyboard home's view of the controls, and its moves made on them.
+    bool Usable(KeyboardHome::Control control) const override;
+    KeyboardHome::Control Scope() const override;
+    KeyboardHome::Control Bar() const override;
+    bool ProcedureRuns() const override;
+    static HWND ToWindow(KeyboardHome::Control control);
+    void MoveKeyboard(KeyboardHome::Move move);
     // The access keys' underlines, once Alt was pressed or where Windows always shows them.
     void ShowAccessKeys();
     // Alt and a letter: the control of that access key, where it is shown and enabled.
@@ -130,11 +135,7 @@ private:
     std::vector<std::pair<LONG, UniqueFont>> columnFonts_;  // the scope's column where the system's is too large
     Palette palette_ = MakePalette(false);
     bool isMainWindow_ = false;
-    // Where the keyboard belongs when it can rest there: the button it was on when the
-    // buttons went grey, or the control it was on when the window was left.
-    HWND keyboardHome_ = nullptr;
-    // The keyboard left a button as it went grey and rests nowhere until the bar shows.
-    bool keyboardParked_ = false;
+    KeyboardHome keyboard_{*this};
     bool procedureRunning_ = false;  // a click's procedure (or its copy for all users) is at work
     bool focusCues_ = false;         // the focused control shows it
     bool accessKeyCues_ = false;     // the access keys are underlined
