@@ -268,16 +268,17 @@ public:
         // A backup that could not be taken back is the old file's only copy: it stays.
         bool keepBackup = placed_;
         if (placed_) TakeBack();
-        if (!temporary_.empty()) RemoveWaiting(temporary_, again);
+        if (!temporary_.empty()) RemoveOwn(temporary_, &again);
         temporary_.clear();
-        if (!backup_.empty() && !keepBackup) RemoveWaiting(backup_, again);
+        if (!backup_.empty() && !keepBackup) RemoveOwn(backup_, &again);
         if (!keepBackup) backup_.clear();
     }
 
     // Once every file of the change is in place. The backup is this run's own name: it
     // goes by that name, and only a read-only one needs its attribute cleared first.
     void Finish() {
-        if (!backup_.empty() && !::DeleteFileW(backup_.c_str())) DeleteFileNobodyHolds(backup_);
+        // Not waited for: whatever holds it, the product is whole; the next run removes it.
+        if (!backup_.empty()) RemoveOwn(backup_, nullptr);
         backup_.clear();
     }
 
@@ -293,8 +294,17 @@ private:
         }
     }
 
-    void RemoveWaiting(const std::wstring& path, Patience& patience) {
-        while (!::DeleteFileW(path.c_str()) && patience.Again(::GetLastError(), path)) {
+    // The one way a file of this run's own goes (its new file, its old file's second
+    // name, a new target that had no old file): by its name, read-only or not, waiting
+    // within the bound for a holder that lets go where patience is given. What still
+    // stays is the next run's.
+    void RemoveOwn(const std::wstring& path, Patience* patience) {
+        for (;;) {
+            if (::DeleteFileW(path.c_str())) return;
+            DWORD code = ::GetLastError();
+            // Read-only: its attribute goes first, where the file is only this name's.
+            if (code == ERROR_ACCESS_DENIED && DeleteFileNobodyHolds(path)) return;
+            if (!patience || !patience->Again(code, path)) return;
         }
     }
 
@@ -324,7 +334,10 @@ private:
         UniqueFile copy(::CreateFileW(backup_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         DWORD code = copy ? moves_.Flush(copy.get(), backup_) : ::GetLastError();
         copy.reset();
-        if (code != ERROR_SUCCESS) ::DeleteFileW(backup_.c_str());
+        if (code != ERROR_SUCCESS) {
+            Patience again(moves_);
+            RemoveOwn(backup_, &again);
+        }
         return code;
     }
 
@@ -335,7 +348,7 @@ private:
         placed_ = false;
         if (backup_.empty()) {
             // There was no old file: the new one goes.
-            RemoveWaiting(target_, again);
+            RemoveOwn(target_, &again);
             return;
         }
         for (;;) {

@@ -521,53 +521,57 @@ void MainWindow::Click(const ControlState& control) {
 
 LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = FromWindow<MainWindow>(window, message, lParam);
-    if (self && (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)) {
-        self->RefreshColors();
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (self && message == WM_QUERYENDSESSION) {
-        // Ended in the middle, a fresh install could leave no program files at all.
-        return self->procedureRunning_ ? FALSE : TRUE;
-    }
-    if (self && message == WM_ACTIVATE) {
-        // As a dialog: the keyboard comes back to where it was when the window was left
-        // (another program brought forward, a prompt shown), or, when that control can
-        // no longer take it, to the bar while a procedure runs and the scope otherwise.
-        HWND focus = ::GetFocus();
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            self->keyboard_.WindowLeft(focus, focus && ::IsChild(window, focus));
+    if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:
+            self->RefreshColors();
+            break;
+        case WM_QUERYENDSESSION:
+            // Ended in the middle, a fresh install could leave no program files at all.
+            return self->procedureRunning_ ? FALSE : TRUE;
+        case WM_ACTIVATE: {
+            // As a dialog: the keyboard comes back to where it was when the window was left
+            // (another program brought forward, a prompt shown), as the keyboard home says.
+            HWND focus = ::GetFocus();
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                self->keyboard_.WindowLeft(focus, focus && ::IsChild(window, focus));
+                return 0;
+            }
+            HWND back = ToWindow(self->keyboard_.WindowReturns());
+            if (back && !HIWORD(wParam)) ::SetFocus(back);
             return 0;
         }
-        HWND back = ToWindow(self->keyboard_.WindowReturns());
-        if (back && !HIWORD(wParam)) ::SetFocus(back);
-        return 0;
-    }
-    if (self && message == WM_CLOSE) {
-        // The close box: the window is hidden, not destroyed, and the application ends.
-        self->app_.Guard([&] { self->Close(); });
-        return 0;
-    }
-    if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEACCEL) &&
-        !self->accessKeyCues_) {
-        // Alt was pressed: from now on the access keys are underlined.
-        self->accessKeyCues_ = true;
-        self->app_.Guard([&] { self->ShowAccessKeys(); });
-    }
-    if (self && message == kAccessKeyMessage) {
-        LRESULT taken = FALSE;
-        self->app_.Guard([&] { taken = self->PressAccessKey(static_cast<wchar_t>(wParam)); });
-        return taken;
-    }
-    if (self && message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
-        // Enter on a choice: the window has no default button, so nothing is pressed
-        // that nobody can see as one (on the update page it would ignore the choice).
-        return 0;
-    }
-    if (self && message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS) &&
-        !self->focusCues_) {
-        // A key was pressed: from now on the focus shows.
-        self->focusCues_ = true;
-        if (HWND focus = ::GetFocus(); focus && ::IsChild(window, focus)) ::InvalidateRect(focus, nullptr, FALSE);
+        case WM_CLOSE:
+            // The close box: the window is hidden, not destroyed, and the application ends.
+            self->app_.Guard([&] { self->Close(); });
+            return 0;
+        case WM_CHANGEUISTATE:
+            if (LOWORD(wParam) != UIS_CLEAR) break;
+            if ((HIWORD(wParam) & UISF_HIDEACCEL) && !self->accessKeyCues_) {
+                // Alt was pressed: from now on the access keys are underlined.
+                self->accessKeyCues_ = true;
+                self->app_.Guard([&] { self->ShowAccessKeys(); });
+            }
+            if ((HIWORD(wParam) & UISF_HIDEFOCUS) && !self->focusCues_) {
+                // A key was pressed: from now on the focus shows.
+                self->focusCues_ = true;
+                if (HWND focus = ::GetFocus(); focus && ::IsChild(window, focus))
+                    ::InvalidateRect(focus, nullptr, FALSE);
+            }
+            break;
+        case kAccessKeyMessage: {
+            LRESULT taken = FALSE;
+            self->app_.Guard([&] { taken = self->PressAccessKey(static_cast<wchar_t>(wParam)); });
+            return taken;
+        }
+        case WM_COMMAND:
+            // Enter on a choice: the window has no default button, so nothing is pressed
+            // that nobody can see as one (on the update page it would ignore the choice).
+            if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) return 0;
+            break;
+        default:
+            break;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
