@@ -101,27 +101,25 @@ int rename(const char* from, const char* to) {
     return result;
 }
 
+/* A step of two names, each relative to a folder the server holds open. */
+static void StepAt(const char* call, int fromfd, const char* from, int tofd, const char* to) {
+    char a[PATH_MAX], b[PATH_MAX];
+    FullPath(fromfd, from, a);
+    FullPath(tofd, to, b);
+    Step(call, a, b);
+}
+
 int renameat(int fromfd, const char* from, int tofd, const char* to) {
     REAL(renameat);
     int result = real(fromfd, from, tofd, to);
-    if (result == 0) {
-        char a[PATH_MAX], b[PATH_MAX];
-        FullPath(fromfd, from, a);
-        FullPath(tofd, to, b);
-        Step("rename", a, b);
-    }
+    if (result == 0) StepAt("rename", fromfd, from, tofd, to);
     return result;
 }
 
 int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
     REAL(renameat2);
     int result = real(fromfd, from, tofd, to, flags);
-    if (result == 0) {
-        char a[PATH_MAX], b[PATH_MAX];
-        FullPath(fromfd, from, a);
-        FullPath(tofd, to, b);
-        Step("rename", a, b);
-    }
+    if (result == 0) StepAt("rename", fromfd, from, tofd, to);
     return result;
 }
 
@@ -135,12 +133,7 @@ int link(const char* from, const char* to) {
 int linkat(int fromfd, const char* from, int tofd, const char* to, int flags) {
     REAL(linkat);
     int result = real(fromfd, from, tofd, to, flags);
-    if (result == 0) {
-        char a[PATH_MAX], b[PATH_MAX];
-        FullPath(fromfd, from, a);
-        FullPath(tofd, to, b);
-        Step("link", a, b);
-    }
+    if (result == 0) StepAt("link", fromfd, from, tofd, to);
     return result;
 }
 
