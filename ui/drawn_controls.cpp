@@ -67,15 +67,9 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
             break;
         }
         case ControlKind::ActionButton: {
-            // Held but left: the normal look until the pointer comes back.
-            ButtonState state = !enabled                           ? ButtonState::Normal
-                                : control.keyHeld                  ? ButtonState::Clicked
-                                : control.pressed && control.hover ? ButtonState::Clicked
-                                : control.pressed                  ? ButtonState::Normal
-                                : control.hover                    ? ButtonState::Hover
-                                                                   : ButtonState::Normal;
+            ButtonState state = control.drawn.Look(enabled);
             SIZE size{box.right, box.bottom};
-            UniqueBitmap& face = control.faces[enabled ? static_cast<size_t>(state) : 3];
+            UniqueBitmap& face = control.drawn.Face(enabled);
             if (!face) {
                 face.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
                 UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
@@ -135,6 +129,12 @@ HFONT MainWindow::CaptionFont(int height) {
 
 namespace {
 
+// Paints the control anew where its state asks for it; whether it was clicked.
+bool Repaint(HWND control, DrawnState::Effect effect) {
+    if (effect.repaint) ::InvalidateRect(control, nullptr, FALSE);
+    return effect.click;
+}
+
 // Whether the pointer of a mouse message lies on a control that takes up rect.
 bool PointerInside(const RECT& rect, LPARAM lParam) {
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -181,41 +181,29 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
             return 0;
         }
-        case WM_MOUSEMOVE:
-            if (control.pressed) {
-                // Held down: the pressed look only while the pointer is over it, as on
-                // every Windows button; the mouse is captured, so this comes from outside too.
-                bool over = PointerInside(control.rect, lParam);
-                if (over != control.hover) {
-                    control.hover = over;
-                    ::InvalidateRect(control.window, nullptr, FALSE);
-                }
-                return 0;
-            }
-            if (!control.hover) {
-                control.hover = true;
+        case WM_MOUSEMOVE: {
+            // Captured while held down, so this comes from outside too.
+            bool entered = false;
+            Repaint(control.window, control.drawn.PointerMoved(PointerInside(control.rect, lParam), entered));
+            if (entered) {
                 TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, control.window, 0};
                 ::TrackMouseEvent(&track);
-                ::InvalidateRect(control.window, nullptr, FALSE);
             }
             return 0;
+        }
         case WM_MOUSELEAVE:
-            control.hover = false;
-            ::InvalidateRect(control.window, nullptr, FALSE);
+            Repaint(control.window, control.drawn.PointerLeft());
             return 0;
         case WM_LBUTTONDOWN:
             ::SetFocus(control.window);  // as a button or a link takes it when clicked
             ::SetCapture(control.window);
-            control.pressed = true;
-            control.hover = true;
-            ::InvalidateRect(control.window, nullptr, FALSE);
+            Repaint(control.window, control.drawn.ButtonDown());
             return 0;
         case WM_LBUTTONUP: {
-            if (!control.pressed) return 0;
-            control.pressed = false;
+            if (!control.drawn.pressed()) return 0;
+            DrawnState::Effect released = control.drawn.ButtonUp(PointerInside(control.rect, lParam));
             ::ReleaseCapture();
-            ::InvalidateRect(control.window, nullptr, FALSE);
-            if (PointerInside(control.rect, lParam)) Click(control);
+            if (Repaint(control.window, released)) Click(control);
             return 0;
         }
         case WM_GETDLGCODE: {
@@ -234,24 +222,20 @@ LRESULT MainWindow::HandleDrawn(ControlState& control, UINT message, WPARAM wPar
             }
             if (wParam == VK_SPACE && control.kind() == ControlKind::ActionButton) {
                 // Down on Space, pressed on its release, as every Windows button.
-                control.keyHeld = true;
-                ::InvalidateRect(control.window, nullptr, FALSE);
+                Repaint(control.window, control.drawn.SpaceDown());
                 return 0;
             }
             break;
         }
         case WM_KEYUP:
-            if (wParam == VK_SPACE && control.keyHeld) {
-                control.keyHeld = false;
-                ::InvalidateRect(control.window, nullptr, FALSE);
+            if (wParam == VK_SPACE && Repaint(control.window, control.drawn.SpaceUp())) {
                 Click(control);
                 return 0;
             }
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            control.keyHeld = false;
-            ::InvalidateRect(control.window, nullptr, FALSE);
+            Repaint(control.window, control.drawn.FocusChanged());
             return 0;
         case kPressMessage:
             if (clickable && Usable(control.window)) Click(control);

@@ -298,7 +298,7 @@ void MainWindow::DisableButtons() {
     MoveKeyboard(keyboard_.ButtonsDisabled(focus, focus && ::IsChild(window_, focus), onAButton));
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
-            control->hover = control->pressed = control->keyHeld = false;
+            control->drawn.Reset();
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
             // As a standard button tells accessibility clients: now unavailable.
@@ -366,8 +366,7 @@ BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {
 
 void MainWindow::RefreshColors() {
     palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
-    for (auto& control : controls_)
-        for (UniqueBitmap& face : control->faces) face.reset();  // rendered in the old colours
+    for (auto& control : controls_) control->drawn.ForgetFaces();  // rendered in the old colours
     if (!window_) return;
     ::EnumChildWindows(window_, TellColorsChanged, 0);
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -433,7 +432,7 @@ void MainWindow::ShowAccessKeys() {
             ::SetWindowTextW(control->window, control->keyedText.c_str());
             ::SendMessageW(control->window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
         }
-        for (UniqueBitmap& face : control->faces) face.reset();
+        control->drawn.ForgetFaces();
         ::RedrawWindow(control->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "drawn_control.h"
 #include "form_description.h"
 #include "main_window.h"
 #include "pictures.h"
@@ -26,14 +27,10 @@ struct MainWindow::ControlState {
     RECT rect{};  // in the parent's client coordinates
     std::wstring text;
     std::wstring keyedText;  // the text with "&" before its access key; empty: it has none
-    bool hover = false;
-    bool pressed = false;  // by the mouse
-    bool keyHeld = false;  // Space is down on it
+    DrawnState drawn;        // a drawn control's own state and faces
     Picture picture;
     HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
     WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
-    // An action button's face for each look, rendered once: normal, hovered, clicked, disabled.
-    mutable std::array<UniqueBitmap, 4> faces;
 
     ControlKind kind() const { return description->kind; }
 };
