@@ -11,7 +11,7 @@ namespace {
 
 // Exactly 5.1, as start-up's rule for "-all" names it (Windows 2000 still asks its
 // token); the routines' own check for XP and older is about what those versions lack.
-bool IsWindowsXp(OsVersion version) { return version.major == 5 && version.minor == 1; }
+bool IsExactlyWindowsXp(OsVersion version) { return version.major == 5 && version.minor == 1; }
 
 bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
     return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == wanted; });
@@ -58,7 +58,7 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchAllUsers) {
             // Windows XP has no elevation; its token is never asked.
-            if (IsWindowsXp(env.SystemVersion())) {
+            if (IsExactlyWindowsXp(env.SystemVersion())) {
                 needsElevation = false;
             } else {
                 // A token that cannot be read counts as not elevated; a person who can see
