@@ -97,11 +97,20 @@ Elevation DesktopEnvironment::IsProcessElevated() {
     return {elevation_.elevated, {}};
 }
 ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
+    // This process starts the page and the product once its copy has installed: from
+    // before the copy until then, the next run waits for them (see AcquireInstallLock).
+    startingProduct_ =
+        TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle()).mutex;
     DWORD error = ERROR_SUCCESS;
     UniqueHandle copy = StartElevated(static_cast<HWND>(owner), path, params, error);
+    ElevatedCopy result;
     // A declined consent, or one nobody could give, is said in the installer's own words.
-    if (!copy) return {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
-    return {static_cast<int>(WaitForProcess(copy.get(), form_.handle())), {}};
+    if (!copy)
+        result = {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
+    else
+        result = {static_cast<int>(WaitForProcess(copy.get(), form_.handle())), {}};
+    if (result.exitCode != 0) startingProduct_.reset();  // nothing starts: the window comes back
+    return result;
 }
 InstallScope DesktopEnvironment::SelectedScope() { return form_.SelectedScope(); }
 void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(scope); }
@@ -117,14 +126,17 @@ LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
     lock_ = std::move(lock.mutex);
     if (!lock_) return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
     // The run before may still be starting its product, which this one must find running
-    // when it stops the programs: waited for, within its bound, and let go at once.
-    TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle());
+    // when it stops the programs: waited for, within its bound, and let go at once. Not
+    // by a marked copy, whose own first process holds it until the copy has ended.
+    if (!session_.markedCopy)
+        TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle());
     return LockOutcome::Taken;
 }
 void DesktopEnvironment::ReleaseInstallLock() {
     // Before the page and the product, on the way to the procedure's end: the next run
     // waits for their start instead of for the lock. On an error's way out nothing starts.
-    if (lock_ && std::uncaught_exceptions() == 0)
+    // A marked copy leaves them to its first process, which covers them itself.
+    if (lock_ && std::uncaught_exceptions() == 0 && !session_.markedCopy)
         startingProduct_ = std::move(
             TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle())
                 .mutex);

@@ -23,6 +23,9 @@ Links LinkPolicy(const ElevationAnswer& elevation);
 struct Session {
     bool somebodyCanSee = true;  // a person can see its windows (not a service's station, nor session 0)
     bool localSystem = false;    // it runs as the system account
+    // The copy for all users that a first process of ours started and waits for: that
+    // process starts the page and the product, and covers their start.
+    bool markedCopy = false;
 };
 Session ThisSession();
 

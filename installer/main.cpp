@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,15 @@ int RunInstaller() {
     ComApartment com(::CoInitialize(nullptr));
     Application app;
     MainWindow form(app, Form1Description());
-    DesktopEnvironment env(form, elevation, ThisSession());
+    std::vector<std::string> args = CommandLineArguments();
+    Session session = ThisSession();
+    session.markedCopy = std::find(args.begin(), args.end(), InstallLayout::RelaunchMarker) != args.end();
+    DesktopEnvironment env(form, elevation, session);
 
     ButtonActions actions(env);
     form.actions = &actions;
 
-    StartupOutcome outcome = CreateMainForm(env, CommandLineArguments());
+    StartupOutcome outcome = CreateMainForm(env, args);
     switch (outcome.end) {
         case StartupEnd::ExitProcess:
             return outcome.exitCode;

@@ -53,23 +53,27 @@ std::function<void(DrawnState&, std::vector<bool>&)> Then(std::vector<Event> eve
 
 INSTANTIATE_TEST_SUITE_P(
     Window, DrawnButton,
-    ::testing::Values(LookCase{"Untouched", Then({}), ButtonState::Normal, {}},
-                      LookCase{"Hovered", Then({Over}), ButtonState::Hover, {false}},
-                      LookCase{"HoveredThenLeft", Then({Over, Left}), ButtonState::Normal, {false, false}},
-                      LookCase{"Pressed", Then({Over, Down}), ButtonState::Clicked, {false, false}},
-                      LookCase{"ClickedWhereItWasPressed", Then({Over, Down, UpOver}), ButtonState::Hover,
-                               {false, false, true}},
-                      LookCase{"HeldButLeft: the normal look", Then({Over, Down, Outside}), ButtonState::Normal,
-                               {false, false, false}},
-                      LookCase{"HeldLeftAndBack", Then({Over, Down, Outside, Over}), ButtonState::Clicked,
-                               {false, false, false, false}},
-                      LookCase{"ReleasedOutside: no click", Then({Over, Down, Outside, UpOutside}),
-                               ButtonState::Normal, {false, false, false, false}},
-                      LookCase{"SpaceHeld", Then({SpaceDown}), ButtonState::Clicked, {false}},
-                      LookCase{"SpacePressed", Then({SpaceDown, SpaceUp}), ButtonState::Normal, {false, true}},
-                      LookCase{"SpaceUpAloneDoesNothing", Then({SpaceUp}), ButtonState::Normal, {false}},
-                      LookCase{"FocusLostWhileSpaceIsHeld: no click", Then({SpaceDown, Focus, SpaceUp}),
-                               ButtonState::Normal, {false, false, false}}),
+    ::testing::Values(
+        LookCase{"Untouched", Then({}), ButtonState::Normal, {}},
+        LookCase{"Hovered", Then({Over}), ButtonState::Hover, {false}},
+        LookCase{"HoveredThenLeft", Then({Over, Left}), ButtonState::Normal, {false, false}},
+        LookCase{"Pressed", Then({Over, Down}), ButtonState::Clicked, {false, false}},
+        LookCase{"ClickedWhereItWasPressed", Then({Over, Down, UpOver}), ButtonState::Hover, {false, false, true}},
+        LookCase{
+            "HeldButLeft: the normal look", Then({Over, Down, Outside}), ButtonState::Normal, {false, false, false}},
+        LookCase{
+            "HeldLeftAndBack", Then({Over, Down, Outside, Over}), ButtonState::Clicked, {false, false, false, false}},
+        LookCase{"ReleasedOutside: no click",
+                 Then({Over, Down, Outside, UpOutside}),
+                 ButtonState::Normal,
+                 {false, false, false, false}},
+        LookCase{"SpaceHeld", Then({SpaceDown}), ButtonState::Clicked, {false}},
+        LookCase{"SpacePressed", Then({SpaceDown, SpaceUp}), ButtonState::Normal, {false, true}},
+        LookCase{"SpaceUpAloneDoesNothing", Then({SpaceUp}), ButtonState::Normal, {false}},
+        LookCase{"FocusLostWhileSpaceIsHeld: no click",
+                 Then({SpaceDown, Focus, SpaceUp}),
+                 ButtonState::Normal,
+                 {false, false, false}}),
     [](const ::testing::TestParamInfo<LookCase>& info) {
         std::string name = info.param.name;
         return name.substr(0, name.find(':'));
