@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/drawn_control.h"
+#include "ui/drawn_state.h"
 
 namespace kolvara {
 namespace {

@@ -1,56 +1,150 @@
 #include "drawn_control.h"
 
+#include <windowsx.h>
+
+#include "system/win_handles.h"
+#include "window_parts.h"
+
 namespace kolvara {
 
-DrawnState::Effect DrawnState::PointerMoved(bool over, bool& entered) {
-    entered = false;
-    if (pressed_) {
-        if (over == hover_) return {};
-        hover_ = over;
-        return {true};
+using namespace window_parts;
+
+void DrawnControl::PaintFace(HDC dc, SIZE size, const FaceRenderer& render) const {
+    bool enabled = ::IsWindowEnabled(window_);
+    UniqueBitmap& face = state_.Face(enabled);
+    if (!face) {
+        face.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
+        UniqueMemoryDc canvas(::CreateCompatibleDC(dc));
+        SelectedObject selected(canvas.get(), face.get());
+        render(canvas.get(), state_.Look(enabled), enabled);
     }
-    if (hover_) return {};
-    hover_ = entered = true;
-    return {true};
+    UniqueMemoryDc source(::CreateCompatibleDC(dc));
+    SelectedObject selected(source.get(), face.get());
+    ::BitBlt(dc, 0, 0, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
 }
 
-DrawnState::Effect DrawnState::PointerLeft() {
-    hover_ = false;
-    return {true};
+bool DrawnControl::Repaint(DrawnState::Effect effect) {
+    if (effect.repaint) ::InvalidateRect(window_, nullptr, FALSE);
+    return effect.click;
 }
 
-DrawnState::Effect DrawnState::ButtonDown() {
-    pressed_ = hover_ = true;
-    return {true};
+SIZE DrawnControl::Size() const {
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    return {client.right, client.bottom};
 }
 
-DrawnState::Effect DrawnState::ButtonUp(bool over) {
-    if (!pressed_) return {};
-    pressed_ = false;
-    return {true, over};
+bool DrawnControl::PointerInside(LPARAM lParam) const {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    SIZE size = Size();
+    RECT inside{0, 0, size.cx, size.cy};
+    return ::PtInRect(&inside, at);
 }
 
-DrawnState::Effect DrawnState::SpaceDown() {
-    keyHeld_ = true;
-    return {true};
+LRESULT CALLBACK DrawnControl::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DrawnControl* control = FromWindow<DrawnControl>(window, message, lParam);
+    if (!control) return ::DefWindowProcW(window, message, wParam, lParam);
+    control->window_ = window;  // already during creation, before CreateWindowEx returns
+    LRESULT result = 0;
+    control->form_.Guard([&] { result = control->Handle(message, wParam, lParam); });
+    return result;
 }
 
-DrawnState::Effect DrawnState::SpaceUp() {
-    if (!keyHeld_) return {};
-    keyHeld_ = false;
-    return {true, true};
-}
-
-DrawnState::Effect DrawnState::FocusChanged() {
-    keyHeld_ = false;
-    return {true};
-}
-
-ButtonState DrawnState::Look(bool enabled) const {
-    if (!enabled) return ButtonState::Normal;
-    if (keyHeld_ || (pressed_ && hover_)) return ButtonState::Clicked;
-    if (pressed_) return ButtonState::Normal;
-    return hover_ ? ButtonState::Hover : ButtonState::Normal;
+LRESULT DrawnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A disabled control ignores the mouse, and so does one that is not on screen (its
+    // page hidden), also clicks that were posted to it.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !Usable(window_)) return 0;
+    switch (message) {
+        case WM_NCHITTEST:
+            // Plain labels and the banner let the mouse through to what lies beneath.
+            return Clickable() ? HTCLIENT : HTTRANSPARENT;
+        case WM_SETCURSOR:
+            if (Clickable() && !IsButton()) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            // Owned, so that an error while painting (the handler guard carries on) leaks nothing.
+            PaintDc dc(window_);
+            SIZE size = Size();
+            UniqueMemoryDc memory(::CreateCompatibleDC(dc.get()));
+            UniqueBitmap bitmap(::CreateCompatibleBitmap(dc.get(), size.cx, size.cy));
+            SelectedObject selected(memory.get(), bitmap.get());
+            form_.PaintUnder(*this, memory.get(), size);
+            ::BitBlt(dc.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            // Captured while held down, so this comes from outside too.
+            bool entered = false;
+            Repaint(state_.PointerMoved(PointerInside(lParam), entered));
+            if (entered) {
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+                ::TrackMouseEvent(&track);
+            }
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            Repaint(state_.PointerLeft());
+            return 0;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(window_);  // as a button or a link takes it when clicked
+            ::SetCapture(window_);
+            Repaint(state_.ButtonDown());
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!state_.pressed()) return 0;
+            DrawnState::Effect released = state_.ButtonUp(PointerInside(lParam));
+            ::ReleaseCapture();
+            if (Repaint(released)) form_.Clicked(*this);
+            return 0;
+        }
+        case WM_GETDLGCODE: {
+            // Enter is the control's own, not the dialog's default button's.
+            const MSG* key = reinterpret_cast<const MSG*>(lParam);
+            LRESULT code = IsButton() ? DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON : 0;
+            if (Clickable() && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+            return code;
+        }
+        case WM_KEYDOWN: {
+            bool repeat = lParam & (1 << 30);
+            if (!Clickable() || repeat || !Usable(window_)) break;
+            if (wParam == VK_RETURN) {
+                form_.Clicked(*this);
+                return 0;
+            }
+            if (wParam == VK_SPACE && IsButton()) {
+                // Down on Space, pressed on its release, as every Windows button.
+                Repaint(state_.SpaceDown());
+                return 0;
+            }
+            break;
+        }
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && Repaint(state_.SpaceUp())) {
+                form_.Clicked(*this);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            Repaint(state_.FocusChanged());
+            return 0;
+        case kPressMessage:
+            if (Clickable() && Usable(window_)) form_.Clicked(*this);
+            return 0;
+        case WM_GETOBJECT:
+            if (LRESULT answer =
+                    AnswerAccessibilityRequest(window_, wParam, lParam, form_.FactsOf(*this), kPressMessage))
+                return answer;
+            break;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 }  // namespace kolvara

@@ -1,57 +1,71 @@
 #pragma once
-// A drawn control's own part: its state as the mouse and the keyboard move it (hover,
-// pressed, Space held), the look that state gives a button, and its rendered faces.
-// Each event says whether the control must be painted anew and whether it was clicked;
-// the control's window procedure does the rest.
+// A drawn control: a window of its own that takes the mouse and the keyboard by its
+// description's rules (the hand over a link, hover, pressed, Space held, Enter) and
+// shows the scene its form paints under it. It keeps its state and a button's faces;
+// what a click does, what a screen reader is told and how the scene looks are the form's.
 
 #include <windows.h>
 
-#include <array>
+#include <functional>
 
-#include "action_button.h"
-#include "system/win_handles.h"
+#include "accessibility.h"
+#include "drawn_state.h"
+#include "form_description.h"
 
 namespace kolvara {
 
-class DrawnState {
+class DrawnControl {
 public:
-    struct Effect {
-        bool repaint = false;
-        bool click = false;
-        friend bool operator==(const Effect&, const Effect&) = default;
+    static constexpr wchar_t kClass[] = L"TKolvaraDrawnControl";
+    // Posted to press it: an access key, or an accessibility client's default action.
+    static constexpr UINT kPressMessage = WM_APP + 1;
+
+    // What the control asks of the form it stands on.
+    class Form {
+    public:
+        // The scene of the control's page where the control lies, into dc from the
+        // control's top-left corner; size is the control's.
+        virtual void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) = 0;
+        virtual void Clicked(const DrawnControl& control) = 0;
+        virtual AccessibleFacts FactsOf(const DrawnControl& control) const = 0;
+        // Every handler runs through here: no error unwinds through the system's frames.
+        virtual void Guard(const std::function<void()>& handler) = 0;
+
+    protected:
+        ~Form() = default;
     };
 
-    // The pointer moved, over the control or (captured, held down) outside it. Held
-    // down, the pressed look shows only while the pointer is over it, as on every
-    // Windows button. entered: the pointer just came in (the caller tracks its leaving).
-    Effect PointerMoved(bool over, bool& entered);
-    Effect PointerLeft();
-    Effect ButtonDown();
-    // Released: a click where the pointer is over the control.
-    Effect ButtonUp(bool over);
-    // Space goes down on a button and presses it as it comes up.
-    Effect SpaceDown();
-    Effect SpaceUp();
-    // The focus came or went: a held Space no longer counts.
-    Effect FocusChanged();
+    DrawnControl(Form& form, const ControlDescription& description) : form_(form), description_(description) {}
+    DrawnControl(const DrawnControl&) = delete;
+    DrawnControl& operator=(const DrawnControl&) = delete;
+
+    // The class's procedure; the window is created with the control as its parameter.
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND window() const { return window_; }
+    const ControlDescription& description() const { return description_; }
+
     // The buttons went grey: nothing is held or hovered any more.
-    void Reset() { hover_ = pressed_ = keyHeld_ = false; }
-
-    bool pressed() const { return pressed_; }
-    // A button's look: held but left shows the normal one until the pointer comes back.
-    ButtonState Look(bool enabled) const;
-
-    // A face for each look, rendered once: normal, hovered, clicked, disabled.
-    UniqueBitmap& Face(bool enabled) const { return faces_[enabled ? static_cast<size_t>(Look(enabled)) : 3]; }
-    void ForgetFaces() {  // rendered in old colours, or without the access keys' marks
-        for (UniqueBitmap& face : faces_) face.reset();
-    }
+    void Reset() { state_.Reset(); }
+    // A button's face for its look now (grey where it is disabled), made by render the
+    // first time that look shows.
+    using FaceRenderer = std::function<void(HDC canvas, ButtonState look, bool enabled)>;
+    void PaintFace(HDC dc, SIZE size, const FaceRenderer& render) const;
+    void ForgetFaces() { state_.ForgetFaces(); }  // rendered in old colours, or without the access keys' marks
 
 private:
-    bool hover_ = false;
-    bool pressed_ = false;  // by the mouse
-    bool keyHeld_ = false;  // Space is down on it
-    mutable std::array<UniqueBitmap, 4> faces_;
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    bool Clickable() const { return description_.action != ControlAction::None; }
+    bool IsButton() const { return description_.kind == ControlKind::ActionButton; }
+    // Paints the control anew where the effect asks for it; whether it was a click.
+    bool Repaint(DrawnState::Effect effect);
+    bool PointerInside(LPARAM lParam) const;
+    SIZE Size() const;
+
+    Form& form_;
+    const ControlDescription& description_;
+    HWND window_ = nullptr;
+    DrawnState state_;
 };
 
 }  // namespace kolvara

@@ -45,7 +45,7 @@ void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std:
 
     cls.lpfnWndProc = drawn;
     cls.hbrBackground = nullptr;
-    cls.lpszClassName = kDrawnClass;
+    cls.lpszClassName = DrawnControl::kClass;
     ::RegisterClassExW(&cls);
     registered = true;
 }
@@ -68,7 +68,7 @@ MainWindow::MainWindow(Application& app, const FormDescription& description) : a
 void MainWindow::CreateFrame() {
     app_.PrepareWindows();
     std::wstring className = Utf8ToWide(description_.className);
-    RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnProcedure, className);
+    RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnControl::Procedure, className);
 
     palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
     baseFont_ = MessageFont(RunningWindowsVersion());
@@ -102,7 +102,7 @@ void MainWindow::CreateControls() {
         control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
         HWND parentWindow = control->parent ? control->parent->window : window_;
 
-        const wchar_t* cls = kDrawnClass;
+        const wchar_t* cls = DrawnControl::kClass;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
         // What the window text says is what accessibility clients read: containers have
@@ -141,11 +141,17 @@ void MainWindow::CreateControls() {
         if (d.startsGroup) style |= WS_GROUP;
         // A drawn control in Tab is a stop of its own: the arrows stay in the radio group.
         if (IsDrawn(d.kind) && d.tabOrder > 0) style |= WS_TABSTOP | WS_GROUP;
+        void* created = control.get();  // what the window's procedure finds it by
+        if (cls == DrawnControl::kClass) {
+            DrawnControl::Form& form = *this;
+            control->drawn = std::make_unique<DrawnControl>(form, d);
+            created = control->drawn.get();
+        }
         int id = ControlId(controls_.size());
         control->window =
             ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height, parentWindow,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, control.get());
-        if (cls != kDrawnClass && cls != kPageClass)
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, created);
+        if (cls != DrawnControl::kClass && cls != kPageClass)
             ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
         if (d.kind == ControlKind::RadioButton || d.kind == ControlKind::ProgressBar)
             control->standardProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
@@ -275,6 +281,13 @@ KeyboardHome::Control MainWindow::Scope() const { return CheckedScopeButton(); }
 KeyboardHome::Control MainWindow::Bar() const { return Control("ProgressBar1"); }
 bool MainWindow::ProcedureRuns() const { return procedureRunning_; }
 
+MainWindow::ControlState* MainWindow::StateOf(const DrawnControl& control) const {
+    // One control a description, made in its order.
+    size_t index = static_cast<size_t>(&control.description() - description_.controls.data());
+    return index < controls_.size() ? controls_[index].get() : nullptr;
+}
+void MainWindow::Guard(const std::function<void()>& handler) { app_.Guard(handler); }
+
 HWND MainWindow::ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
 
 void MainWindow::MoveKeyboard(KeyboardHome::Move move) {
@@ -298,7 +311,7 @@ void MainWindow::DisableButtons() {
     MoveKeyboard(keyboard_.ButtonsDisabled(focus, focus && ::IsChild(window_, focus), onAButton));
     for (const auto& control : controls_)
         if (control->kind() == ControlKind::ActionButton) {
-            control->drawn.Reset();
+            control->drawn->Reset();
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
             // As a standard button tells accessibility clients: now unavailable.
@@ -366,7 +379,8 @@ BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {
 
 void MainWindow::RefreshColors() {
     palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
-    for (auto& control : controls_) control->drawn.ForgetFaces();  // rendered in the old colours
+    for (auto& control : controls_)
+        if (control->drawn) control->drawn->ForgetFaces();  // rendered in the old colours
     if (!window_) return;
     ::EnumChildWindows(window_, TellColorsChanged, 0);
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -432,7 +446,7 @@ void MainWindow::ShowAccessKeys() {
             ::SetWindowTextW(control->window, control->keyedText.c_str());
             ::SendMessageW(control->window, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
         }
-        control->drawn.ForgetFaces();
+        if (control->drawn) control->drawn->ForgetFaces();
         ::RedrawWindow(control->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
 }
@@ -449,7 +463,7 @@ bool MainWindow::PressAccessKey(wchar_t key) {
         if (control->kind() == ControlKind::RadioButton)
             ::SendMessageW(control->window, BM_CLICK, 0, 0);
         else
-            ::PostMessageW(control->window, kPressMessage, 0, 0);
+            ::PostMessageW(control->window, DrawnControl::kPressMessage, 0, 0);
         return TRUE;
     }
     return FALSE;
@@ -508,8 +522,8 @@ private:
 
 }  // namespace
 
-void MainWindow::Click(const ControlState& control) {
-    ControlAction action = control.description->action;
+void MainWindow::Clicked(const DrawnControl& control) {
+    ControlAction action = control.description().action;
     if (action == ControlAction::Install || action == ControlAction::Update) {
         ProcedureRunning running(window_, procedureRunning_);
         if (actions) action == ControlAction::Install ? actions->Install() : actions->Update();

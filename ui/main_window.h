@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "engine/install_environment.h"
 #include "accessibility.h"
 #include "action_button.h"
+#include "drawn_control.h"
 #include "form_description.h"
 #include "keyboard_home.h"
 #include "pictures.h"
@@ -31,7 +33,7 @@ UINT NonClientMetricsSize(WindowsVersion version);
 // The system's message font, asked for with the record size that version accepts.
 LOGFONTW MessageFont(WindowsVersion version);
 
-class MainWindow : private KeyboardHome::Controls {
+class MainWindow : private KeyboardHome::Controls, private DrawnControl::Form {
 public:
     MainWindow(Application& app, const FormDescription& description);
     ~MainWindow();
@@ -72,17 +74,39 @@ public:
     Actions* actions = nullptr;
 
 private:
-    struct ControlState;
+    // One control of the description and the window that stands for it. A drawn control
+    // has a window too, so that it takes clicks and can be found by name, but it paints
+    // nothing of its own: its page's scene is painted under it, in creation order.
+    struct ControlState {
+        const ControlDescription* description = nullptr;
+        MainWindow* owner = nullptr;
+        ControlState* parent = nullptr;  // nullptr: the window itself
+        HWND window = nullptr;
+        RECT rect{};  // in the parent's client coordinates
+        std::wstring text;
+        std::wstring keyedText;               // the text with "&" before its access key; empty: it has none
+        std::unique_ptr<DrawnControl> drawn;  // a drawn control's own part; none for the system's controls
+        Picture picture;
+        HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
+        WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
+
+        ControlKind kind() const { return description->kind; }
+    };
 
     static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK DrawnProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
     // The keyboard home's view of the controls, and its moves made on them.
     bool Usable(KeyboardHome::Control control) const override;
     KeyboardHome::Control Scope() const override;
     KeyboardHome::Control Bar() const override;
     bool ProcedureRuns() const override;
+    // What a drawn control asks of its form.
+    void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) override;
+    void Clicked(const DrawnControl& control) override;
+    AccessibleFacts FactsOf(const DrawnControl& control) const override;
+    void Guard(const std::function<void()>& handler) override;
+    ControlState* StateOf(const DrawnControl& control) const;  // none while its window is being made
     static HWND ToWindow(KeyboardHome::Control control);
     void MoveKeyboard(KeyboardHome::Move move);
     // The access keys' underlines, once Alt was pressed or where Windows always shows them.
@@ -90,7 +114,6 @@ private:
     // Alt and a letter: the control of that access key, where it is shown and enabled.
     // True when the key is one of the window's, pressed or not.
     bool PressAccessKey(wchar_t key);
-    LRESULT HandleDrawn(ControlState& control, UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateFrame();
     void CreateControls();
@@ -100,7 +123,6 @@ private:
     HFONT ColumnFont(LONG height);  // the message font's face at that height, made once
     void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
     void PaintControl(const ControlState& control, HDC dc);
-    void Click(const ControlState& control);
     void ShowState();
     void OnCommand(int id, int code);
     ControlState* FindParent(std::string_view name) const;  // as the description names it

@@ -1,44 +1,20 @@
 #pragma once
-// What the window's two halves share: a control's state, and the little helpers of its
-// procedures. Private to ui/.
+// The little helpers of the window's procedures, for the form's files and the drawn
+// control. Private to ui/.
 
 #include <windows.h>
 
-#include <array>
 #include <string>
 #include <string_view>
 
-#include "drawn_control.h"
 #include "form_description.h"
-#include "main_window.h"
-#include "pictures.h"
 #include "system/win_handles.h"
 
 namespace kolvara {
 
-// One control of the description and the window that stands for it. Drawn controls
-// have a window too, so that they take clicks and can be found by name, but it paints
-// nothing of its own: its page draws the whole scene under it, in creation order.
-struct MainWindow::ControlState {
-    const ControlDescription* description = nullptr;
-    MainWindow* owner = nullptr;
-    ControlState* parent = nullptr;  // nullptr: the window itself
-    HWND window = nullptr;
-    RECT rect{};  // in the parent's client coordinates
-    std::wstring text;
-    std::wstring keyedText;  // the text with "&" before its access key; empty: it has none
-    DrawnState drawn;        // a drawn control's own state and faces
-    Picture picture;
-    HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
-    WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
-
-    ControlKind kind() const { return description->kind; }
-};
-
 namespace window_parts {
 
 inline constexpr wchar_t kPageClass[] = L"TKolvaraPage";
-inline constexpr wchar_t kDrawnClass[] = L"TKolvaraDrawnControl";
 // Below this many pixels a text is no longer read; the column's texts shrink no further.
 inline constexpr LONG kSmallestText = 6;
 inline constexpr int kLinkTextHeight = 13;
@@ -46,8 +22,6 @@ inline constexpr int kLinkTextHeight = 13;
 inline constexpr int kTextMargin = 4;
 
 inline bool IsText(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::LinkLabel; }
-// Posted to a drawn control to press it, by an accessibility client's default action.
-inline constexpr UINT kPressMessage = WM_APP + 1;
 
 // What a screen reader says of a control's access key.
 inline std::wstring KeyboardShortcut(const ControlDescription& control) {

@@ -1,0 +1,127 @@
+#include "main_window.h"
+
+#include <oleacc.h>
+
+#include "accessibility.h"
+#include "action_button.h"
+#include "system/text.h"
+#include "window_parts.h"
+
+// What the form shows: each page's scene of drawn controls, painted under whichever of
+// them asks, and what those controls tell accessibility clients.
+
+namespace kolvara {
+
+using namespace window_parts;
+
+void MainWindow::PaintUnder(const DrawnControl& drawn, HDC dc, SIZE size) {
+    const ControlState* control = StateOf(drawn);
+    if (control && control->parent) PaintScene(*control->parent, dc, {control->rect.left, control->rect.top}, size);
+}
+
+AccessibleFacts MainWindow::FactsOf(const DrawnControl& drawn) const {
+    const ControlState* control = StateOf(drawn);
+    return control ? AccessibleFactsOf(*control) : AccessibleFacts{0, L"", L"", L""};
+}
+
+void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size) {
+    RECT all{0, 0, size.cx, size.cy};
+    ::FillRect(dc, &all, PageBrush());
+    // Only the controls that meet the area painted, which is the painting control's own.
+    RECT area{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+    for (const auto& control : controls_) {
+        if (control->parent != &page || !IsDrawn(control->kind())) continue;
+        RECT overlap;
+        if (!::IntersectRect(&overlap, &control->rect, &area)) continue;
+        if (!(::GetWindowLongPtrW(control->window, GWL_STYLE) & WS_VISIBLE)) continue;
+        int saved = ::SaveDC(dc);
+        ::SetViewportOrgEx(dc, control->rect.left - origin.x, control->rect.top - origin.y, nullptr);
+        ::IntersectClipRect(dc, 0, 0, control->rect.right - control->rect.left,
+                            control->rect.bottom - control->rect.top);
+        PaintControl(*control, dc);
+        ::RestoreDC(dc, saved);
+    }
+}
+
+void MainWindow::PaintControl(const ControlState& control, HDC dc) {
+    RECT box{0, 0, control.rect.right - control.rect.left, control.rect.bottom - control.rect.top};
+    ::SetBkMode(dc, TRANSPARENT);
+    switch (control.kind()) {
+        case ControlKind::Picture: {
+            // At natural size from the top-left corner, cut to the control. In the user's
+            // colours no text stands on the brand picture: where a text of the same page
+            // lies over it, the picture is left out and the page's colour shows.
+            int saved = ::SaveDC(dc);
+            if (palette_.system && control.description->action == ControlAction::None)
+                for (const auto& text : controls_) {
+                    if (text->parent != control.parent || !IsText(text->kind()) || text.get() == &control) continue;
+                    RECT hole = text->rect;
+                    ::InflateRect(&hole, kTextMargin, kTextMargin);
+                    ::OffsetRect(&hole, -control.rect.left, -control.rect.top);
+                    ::ExcludeClipRect(dc, hole.left, hole.top, hole.right, hole.bottom);
+                }
+            control.picture.Draw(dc, 0, 0);
+            ::RestoreDC(dc, saved);
+            break;
+        }
+        case ControlKind::Label:
+        case ControlKind::LinkLabel: {
+            bool link = control.kind() == ControlKind::LinkLabel;
+            SelectedObject font(dc, link ? linkFont_.get() : control.font ? control.font : font_.get());
+            ::SetTextColor(dc, link ? palette_.link : palette_.text);
+            ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            break;
+        }
+        case ControlKind::ActionButton: {
+            control.drawn->PaintFace(dc, {box.right, box.bottom}, [&](HDC canvas, ButtonState look, bool enabled) {
+                int height = control.description->textHeights[static_cast<size_t>(look)];
+                bool keyed = accessKeyCues_ && !control.keyedText.empty();
+                PaintActionButton(canvas, {box.right, box.bottom}, look, enabled,
+                                  keyed ? control.keyedText : control.text, CaptionFont(height), palette_, keyed);
+            });
+            break;
+        }
+        default:
+            break;
+    }
+    if (HasFocusCue(control)) {
+        if (control.kind() == ControlKind::ActionButton) {
+            PaintActionButtonFocus(dc, {box.right, box.bottom}, palette_);
+        } else {
+            ::SetTextColor(dc, palette_.text);
+            ::SetBkColor(dc, palette_.page);
+            ::DrawFocusRect(dc, &box);
+        }
+    }
+}
+
+bool MainWindow::HasFocusCue(const ControlState& control) const { return focusCues_ && control.window == ::GetFocus(); }
+
+AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
+    if (control.kind() == ControlKind::ActionButton)
+        return {
+            ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
+    if (control.description->action == ControlAction::None) {
+        // What a picture shows, or a label's text.
+        // Neither ever takes the keyboard.
+        AccessibleFacts facts{ROLE_SYSTEM_STATICTEXT, control.text, L"", L""};
+        if (control.kind() == ControlKind::Picture)
+            facts = {ROLE_SYSTEM_GRAPHIC, Utf8ToWide(control.description->accessibleName), L"", L""};
+        facts.removedState = STATE_SYSTEM_FOCUSABLE;
+        return facts;
+    }
+    std::wstring address = Utf8ToWide(PageAddress(control.description->action));
+    // A link that shows a picture is named by where it goes, as the labels show it.
+    std::wstring name =
+        control.kind() == ControlKind::Picture ? Utf8ToWide(control.description->accessibleName) : control.text;
+    return {ROLE_SYSTEM_LINK, name, address, L"Abrir"};
+}
+
+HFONT MainWindow::CaptionFont(int height) {
+    for (auto& [size, font] : captionFonts_)
+        if (size == height) return static_cast<HFONT>(font.get());
+    captionFonts_.emplace_back(height, MakeFont(baseFont_, FW_BOLD, height, false, CLEARTYPE_QUALITY));
+    return static_cast<HFONT>(captionFonts_.back().second.get());
+}
+
+}  // namespace kolvara
