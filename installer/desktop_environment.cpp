@@ -21,13 +21,13 @@ namespace kolvara {
 void RegisterInstallerPayloads() {
     std::array<std::string_view, InstallLayout::Payloads.size()> names;
     for (size_t i = 0; i < names.size(); ++i) names[i] = InstallLayout::Payloads[i].resourceName;
-    kolvara::RegisterPayloads(Payloads(), names);
+    payloads::RegisterPayloads(payloads::Payloads(), names);
 }
 
-Session ThisSession() { return {SomebodyCanSeeThisSession(), kolvara::RunsAsLocalSystem()}; }
+Session ThisSession() { return {system::SomebodyCanSeeThisSession(), system::RunsAsLocalSystem()}; }
 
-Links LinkPolicy(const ElevationAnswer& elevation) {
-    return elevation.error == ERROR_SUCCESS && !elevation.elevated ? Links::Follow : Links::Refuse;
+system::Links LinkPolicy(const system::ElevationAnswer& elevation) {
+    return elevation.error == ERROR_SUCCESS && !elevation.elevated ? system::Links::Follow : system::Links::Refuse;
 }
 
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
@@ -37,30 +37,30 @@ void DesktopEnvironment::CloseMainWindow() {
     startingProduct_.reset();  // the page and the product, where they start, have been started
     form_.Close();
 }
-void DesktopEnvironment::ProcessPendingMessages() { kolvara::ProcessPendingMessages(form_.handle()); }
-void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { kolvara::WaitWithMessages(ms, form_.handle()); }
-bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return kolvara::IsProcessRunning(name); }
-void DesktopEnvironment::KillProcessesByName(std::string_view name) { kolvara::KillProcessesByName(name); }
-bool DesktopEnvironment::FolderExists(std::string_view path) { return kolvara::FolderExists(path); }
-bool DesktopEnvironment::CreateFolder(std::string_view path) { return kolvara::CreateFolder(path, links_); }
+void DesktopEnvironment::ProcessPendingMessages() { system::ProcessPendingMessages(form_.handle()); }
+void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { system::WaitWithMessages(ms, form_.handle()); }
+bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return system::IsProcessRunning(name); }
+void DesktopEnvironment::KillProcessesByName(std::string_view name) { system::KillProcessesByName(name); }
+bool DesktopEnvironment::FolderExists(std::string_view path) { return system::FolderExists(path); }
+bool DesktopEnvironment::CreateFolder(std::string_view path) { return system::CreateFolder(path, links_); }
 bool DesktopEnvironment::DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) {
     std::vector<std::string_view> files;
     for (const PayloadEntry& payload : keep) files.push_back(payload.targetFile);
-    return kolvara::DeleteFolderTree(path, files);
+    return system::DeleteFolderTree(path, files);
 }
 namespace {
 
-std::vector<PayloadTarget> Targets(std::span<const PayloadEntry> payloads) {
-    std::vector<PayloadTarget> targets;
-    for (const PayloadEntry& payload : payloads) targets.push_back({payload.resourceName, payload.targetFile});
+std::vector<payloads::PayloadTarget> Targets(std::span<const PayloadEntry> entries) {
+    std::vector<payloads::PayloadTarget> targets;
+    for (const PayloadEntry& payload : entries) targets.push_back({payload.resourceName, payload.targetFile});
     return targets;
 }
 
 // A file held for a moment is waited for while the window keeps being served.
-class WindowServingMoves final : public FileMoves {
+class WindowServingMoves final : public payloads::FileMoves {
 public:
     explicit WindowServingMoves(HWND window) : window_(window) {}
-    void Pause(std::uint32_t ms) override { kolvara::WaitWithMessages(static_cast<std::int32_t>(ms), window_); }
+    void Pause(std::uint32_t ms) override { system::WaitWithMessages(static_cast<std::int32_t>(ms), window_); }
 
 private:
     HWND window_;
@@ -68,30 +68,31 @@ private:
 
 }  // namespace
 
-void DesktopEnvironment::ExtractPayloads(std::span<const PayloadEntry> payloads) {
+void DesktopEnvironment::ExtractPayloads(std::span<const PayloadEntry> entries) {
     WindowServingMoves moves(form_.handle());
-    kolvara::ExtractPayloads(Payloads(), Targets(payloads), WriteOptions{links_, &moves});
+    payloads::ExtractPayloads(payloads::Payloads(), Targets(entries), payloads::WriteOptions{links_, &moves});
 }
-void DesktopEnvironment::RecoverEndedRuns(std::span<const PayloadEntry> payloads) {
-    kolvara::RecoverEndedRuns(Targets(payloads), links_);
+void DesktopEnvironment::RecoverEndedRuns(std::span<const PayloadEntry> entries) {
+    payloads::RecoverEndedRuns(Targets(entries), links_);
 }
 void DesktopEnvironment::DeleteUserSettings() {
-    DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
+    system::DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
 }
 void DesktopEnvironment::DeleteUserAutostart() {
-    DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey,
-                        InstallLayout::AutostartValueName);  // never the machine's
+    system::DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey,
+                                InstallLayout::AutostartValueName);  // never the machine's
 }
 void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) {
-    kolvara::CreateDesktopShortcut(s.target, s.linkName);
+    system::CreateDesktopShortcut(s.target, s.linkName);
 }
 void DesktopEnvironment::RegisterAutostart(InstallScope scope) {
     // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
     HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    SetRegistryString(root, InstallLayout::RunKey, InstallLayout::AutostartValueName, InstallLayout::AutostartData);
+    system::SetRegistryString(root, InstallLayout::RunKey, InstallLayout::AutostartValueName,
+                              InstallLayout::AutostartData);
 }
-bool DesktopEnvironment::OpenWebPage(std::string_view address) { return kolvara::OpenWebPage(address); }
-void DesktopEnvironment::LaunchProduct() { LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
+bool DesktopEnvironment::OpenWebPage(std::string_view address) { return system::OpenWebPage(address); }
+void DesktopEnvironment::LaunchProduct() { system::LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
 Elevation DesktopEnvironment::IsProcessElevated() {
     if (elevation_.error != ERROR_SUCCESS) return {false, SystemErrorText(elevation_.error)};
     return {elevation_.elevated, {}};
@@ -99,16 +100,17 @@ Elevation DesktopEnvironment::IsProcessElevated() {
 ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
     // This process starts the page and the product once its copy has installed: from
     // before the copy until then, the next run waits for them (see AcquireInstallLock).
-    startingProduct_ =
-        TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle()).mutex;
+    startingProduct_ = system::TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait,
+                                               form_.handle())
+                           .mutex;
     DWORD error = ERROR_SUCCESS;
-    UniqueHandle copy = StartElevated(static_cast<HWND>(owner), path, params, error);
+    UniqueHandle copy = system::StartElevated(static_cast<HWND>(owner), path, params, error);
     ElevatedCopy result;
     // A declined consent, or one nobody could give, is said in the installer's own words.
     if (!copy)
         result = {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
     else
-        result = {static_cast<int>(WaitForProcess(copy.get(), form_.handle())), {}};
+        result = {static_cast<int>(system::WaitForProcess(copy.get(), form_.handle())), {}};
     if (result.exitCode != 0) startingProduct_.reset();  // nothing starts: the window comes back
     return result;
 }
@@ -122,14 +124,16 @@ WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 bool DesktopEnvironment::SomebodyCanSee() { return session_.somebodyCanSee; }
 bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
 LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
-    MachineLock lock = TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
+    system::MachineLock lock =
+        system::TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
     lock_ = std::move(lock.mutex);
     if (!lock_) return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
     // The run before may still be starting its product, which this one must find running
     // when it stops the programs: waited for, within its bound, and let go at once. Not
     // by a marked copy, whose own first process holds it until the copy has ended.
     if (!session_.markedCopy)
-        TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle());
+        system::TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait,
+                                form_.handle());
     return LockOutcome::Taken;
 }
 void DesktopEnvironment::ReleaseInstallLock() {
@@ -137,30 +141,28 @@ void DesktopEnvironment::ReleaseInstallLock() {
     // waits for their start instead of for the lock. On an error's way out nothing starts.
     // A marked copy leaves them to its first process, which covers them itself.
     if (lock_ && std::uncaught_exceptions() == 0 && !session_.markedCopy)
-        startingProduct_ = std::move(
-            TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait, form_.handle())
-                .mutex);
+        startingProduct_ = std::move(system::TakeMachineLock(InstallLayout::ProductStartLockName,
+                                                             InstallLayout::ProductStartLockWait, form_.handle())
+                                         .mutex);
     lock_.reset();
 }
-void DesktopEnvironment::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
+void DesktopEnvironment::WriteStandardError(std::string_view text) { system::WriteStandardErrorLine(text); }
 
 OsVersion DesktopEnvironment::SystemVersion() {
-    WindowsVersion version = RunningWindowsVersion();
+    system::WindowsVersion version = system::RunningWindowsVersion();
     return {version.major, version.minor};
 }
 
-std::string DesktopEnvironment::OwnProgramPath() { return kolvara::OwnProgramPath(); }
+std::string DesktopEnvironment::OwnProgramPath() { return system::OwnProgramPath(); }
 
-void DesktopEnvironment::ShowMessage(std::string_view text) { kolvara::ShowMessage(PromptOwner(form_.handle()), text); }
+void DesktopEnvironment::ShowMessage(std::string_view text) { ui::ShowMessage(ui::PromptOwner(form_.handle()), text); }
 
 PromptChoice DesktopEnvironment::ShowErrorPrompt(std::string_view text) {
-    return kolvara::ShowErrorPrompt(PromptOwner(form_.handle()), text);
+    return ui::ShowErrorPrompt(ui::PromptOwner(form_.handle()), text);
 }
 
-bool ProcessReporting::SomebodyCanSee() { return SomebodyCanSeeThisSession(); }
-void ProcessReporting::WriteStandardError(std::string_view text) { WriteStandardErrorLine(text); }
-PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) {
-    return kolvara::ShowErrorPrompt(nullptr, text);
-}
+bool ProcessReporting::SomebodyCanSee() { return system::SomebodyCanSeeThisSession(); }
+void ProcessReporting::WriteStandardError(std::string_view text) { system::WriteStandardErrorLine(text); }
+PromptChoice ProcessReporting::ShowErrorPrompt(std::string_view text) { return ui::ShowErrorPrompt(nullptr, text); }
 
 }  // namespace kolvara

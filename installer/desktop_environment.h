@@ -17,7 +17,7 @@ void RegisterInstallerPayloads();
 // another user planted sends this user's writes where that user chose; but every user
 // may change what lies under C:\Zentrovia anyway, so it gives nobody a right they lack.
 // An elevated run follows none.
-Links LinkPolicy(const ElevationAnswer& elevation);
+system::Links LinkPolicy(const system::ElevationAnswer& elevation);
 
 // Who the process runs for, asked once as it starts.
 struct Session {
@@ -42,7 +42,7 @@ class DesktopEnvironment final : public InstallEnvironment {
 public:
     // elevation: this process's, asked once as it starts; it also decides whether
     // folders are made and program files written through links.
-    DesktopEnvironment(MainWindow& form, ElevationAnswer elevation, Session session = {})
+    DesktopEnvironment(ui::MainWindow& form, system::ElevationAnswer elevation, Session session = {})
         : form_(form), elevation_(elevation), links_(LinkPolicy(elevation)), session_(session) {}
 
     void DisableButtons() override;
@@ -83,9 +83,9 @@ public:
     PromptChoice ShowErrorPrompt(std::string_view text) override;
 
 private:
-    kolvara::MainWindow& form_;
-    ElevationAnswer elevation_;
-    Links links_;
+    ui::MainWindow& form_;
+    system::ElevationAnswer elevation_;
+    system::Links links_;
     Session session_;
     UniqueHeldMutex lock_;
     UniqueHeldMutex startingProduct_;  // from the lock's release until the procedure's end

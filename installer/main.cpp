@@ -23,6 +23,8 @@
 namespace {
 
 using namespace kolvara;
+using namespace kolvara::system;
+using namespace kolvara::ui;
 
 // The arguments after the program name, as the system splits the command line.
 std::vector<std::string> CommandLineArguments() {

@@ -15,7 +15,9 @@
 #include "system/waiting.h"
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::payloads {
+
+using namespace system;
 
 bool MayPassByItself(DWORD error, DWORD targetAttributes) {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
@@ -441,4 +443,4 @@ void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileM
     }
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::payloads

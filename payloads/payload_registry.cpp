@@ -4,7 +4,9 @@
 
 #include "system/ascii_fold.h"
 
-namespace kolvara {
+namespace kolvara::payloads {
+
+using namespace system;
 
 void PayloadRegistry::AddPayload(std::string_view name, std::string_view valueType, std::span<const Bytes> pieces) {
     if (pieces.empty()) return;
@@ -40,4 +42,4 @@ PayloadRegistry& Payloads() {
     return registry;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::payloads

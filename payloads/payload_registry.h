@@ -12,7 +12,7 @@
 
 #include "system/folders.h"
 
-namespace kolvara {
+namespace kolvara::payloads {
 
 using Bytes = std::span<const std::byte>;
 
@@ -76,7 +76,7 @@ public:
 };
 
 struct WriteOptions {
-    Links links = Links::Refuse;
+    system::Links links = system::Links::Refuse;
     FileMoves* moves = nullptr;  // none: the system's own
 };
 
@@ -106,6 +106,7 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 // run that has ended, that no other process holds and that have no other name (but the
 // target's own, for a kept old file) are touched. With Links::Refuse a folder reached
 // through a link is left alone. Raises nothing.
-void RecoverEndedRuns(std::span<const PayloadTarget> files, Links links = Links::Refuse, FileMoves* moves = nullptr);
+void RecoverEndedRuns(std::span<const PayloadTarget> files, system::Links links = system::Links::Refuse,
+                      FileMoves* moves = nullptr);
 
-}  // namespace kolvara
+}  // namespace kolvara::payloads

@@ -10,7 +10,7 @@
 #include "text.h"
 #include "win_handles.h"
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "the shell's start record in a 32-bit process");
@@ -84,4 +84,4 @@ std::string OwnProgramPath() {
     }
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -8,7 +8,7 @@
 
 #include "win_handles.h"
 
-namespace kolvara {
+namespace kolvara::system {
 
 // Whether the installer's token is elevated. When it cannot be read, elevated is false
 // and error is the system's code for why; nothing is shown.
@@ -36,4 +36,4 @@ void GuardAgainstUserLinks();
 // and given as UTF-8: an ANSI path could name a different program.
 std::string OwnProgramPath();
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -8,7 +8,7 @@
 #include "system_library.h"
 #include "text.h"
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 // Errors that mean the path names nothing; any other one is decided by a search.
@@ -311,4 +311,4 @@ bool DeleteFolderTree(std::string_view path, std::span<const std::string_view> k
     return DeleteTree(tree, Kept(std::move(kept)));
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

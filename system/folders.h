@@ -8,7 +8,7 @@
 
 #include "win_handles.h"
 
-namespace kolvara {
+namespace kolvara::system {
 
 // Whether folders are made and files written through a link to another folder. The
 // caller decides (the installer: only where it is not elevated, for a product folder
@@ -63,4 +63,4 @@ struct HeldFolders {
 // folder is a full path in UTF-16.
 HeldFolders HoldFolderChain(const std::wstring& folder);
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -16,7 +16,7 @@
 #include "text.h"
 #include "win_handles.h"
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 using QuerySystemInformation = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
@@ -134,4 +134,4 @@ void KillProcessesByName(std::string_view imageName) {
     });
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace kolvara {
+namespace kolvara::system {
 
 // True when a process reported under reportedName is one of imageName: the file-name
 // part (after the last backslash, slash or colon), or failing that the whole name,
@@ -19,4 +19,4 @@ bool IsProcessRunning(std::string_view imageName);
 // Asks every matching process to end with exit code 0; does not wait for it.
 void KillProcessesByName(std::string_view imageName);
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -1,6 +1,6 @@
 #include "resources.h"
 
-namespace kolvara {
+namespace kolvara::system {
 
 std::span<const std::byte> ResourceBytes(const wchar_t* type, const wchar_t* name) {
     HRSRC found = ::FindResourceW(nullptr, name, type);
@@ -10,4 +10,4 @@ std::span<const std::byte> ResourceBytes(const wchar_t* type, const wchar_t* nam
     return {static_cast<const std::byte*>(data), ::SizeofResource(nullptr, found)};
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

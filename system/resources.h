@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <span>
 
-namespace kolvara {
+namespace kolvara::system {
 
 // Empty when there is none of that type and name.
 std::span<const std::byte> ResourceBytes(const wchar_t* type, const wchar_t* name);
 
-}  // namespace kolvara
+}  // namespace kolvara::system

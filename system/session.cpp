@@ -10,7 +10,7 @@
 #include "waiting.h"
 #include "windows_version.h"
 
-namespace kolvara {
+namespace kolvara::system {
 
 bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
     // From Vista on session 0 is the services' alone: no person logs on to it.
@@ -83,4 +83,4 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigat
     }
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

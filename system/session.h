@@ -7,7 +7,7 @@
 #include "win_handles.h"
 #include "windows_version.h"
 
-namespace kolvara {
+namespace kolvara::system {
 
 // False in a window station that nobody sees (services, and the deployment tools that
 // run as one), and from Vista on in session 0 whatever its station's flags say (a
@@ -42,4 +42,4 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigat
 // may do more with it (change its security, say).
 inline constexpr wchar_t kLockSecurity[] = L"D:(A;;0x100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
 
-}  // namespace kolvara
+}  // namespace kolvara::system

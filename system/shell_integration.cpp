@@ -15,7 +15,7 @@
 #include "text.h"
 #include "win_handles.h"
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 // Key paths begin with a backslash; the registry takes the rest.
@@ -93,4 +93,4 @@ void LaunchProgram(HWND owner, std::string_view program) {
         shellExecute(owner, nullptr, path.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace kolvara {
+namespace kolvara::system {
 
 // A link to target in the desktop folder of the account the process runs under, named
 // desktop folder + linkName (which brings its own backslash); its working folder is the
@@ -31,4 +31,4 @@ bool OpenWebPage(std::string_view address);
 // Hands a program to the shell to start; does not wait for it and reports nothing.
 void LaunchProgram(HWND owner, std::string_view program);
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -2,7 +2,7 @@
 
 #include "windows_version.h"
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 // What the system and the installer's own calls load by name after start-up and
@@ -56,4 +56,4 @@ HMODULE SideBySideLibrary(const wchar_t* name) {
     return ::LoadLibraryW(name);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

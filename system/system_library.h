@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace kolvara {
+namespace kolvara::system {
 
 // Before anything can load a DLL by name. Where the system can, the search is limited
 // to the system folder for the rest of the process. On Windows Vista that setting
@@ -38,4 +38,4 @@ Function SideBySideFunction(const wchar_t* library, const char* name) {
     return LibraryFunction<Function>(SideBySideLibrary(library), name);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

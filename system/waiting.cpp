@@ -6,7 +6,7 @@
 #include <climits>
 #include <optional>
 
-namespace kolvara {
+namespace kolvara::system {
 namespace {
 
 // Serves every message already waiting, once. A WM_QUIT ends the pass and is handed
@@ -104,4 +104,4 @@ void WaitWithMessages(std::int32_t milliseconds, HWND navigation, TickCounter ti
     ServeQueueUntil(nullptr, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0, navigation, ticks);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kolvara {
+namespace kolvara::system {
 
 using TickCounter = std::uint32_t (*)();
 
@@ -44,4 +44,4 @@ DWORD WaitForProcess(HANDLE process, HWND navigation = nullptr);
 // navigation window's keys work as they do in the message loop.
 void WaitWithMessages(std::int32_t milliseconds, HWND navigation = nullptr, TickCounter ticks = SystemTickCount);
 
-}  // namespace kolvara
+}  // namespace kolvara::system

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace kolvara {
+namespace kolvara::system {
 
 WindowsVersion RunningWindowsVersion() {
     static const WindowsVersion version = [] {
@@ -12,4 +12,4 @@ WindowsVersion RunningWindowsVersion() {
     return version;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

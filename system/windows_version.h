@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kolvara {
+namespace kolvara::system {
 
 struct WindowsVersion {
     std::uint32_t major = 0;
@@ -19,4 +19,4 @@ WindowsVersion RunningWindowsVersion();
 inline bool IsWindowsXpOrOlder(WindowsVersion v) { return v.major < 6; }
 inline bool IsWindowsVista(WindowsVersion v) { return v.major == 6 && v.minor == 0; }
 
-}  // namespace kolvara
+}  // namespace kolvara::system

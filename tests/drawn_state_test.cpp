@@ -10,6 +10,8 @@
 #include "ui/drawn_state.h"
 
 namespace kolvara {
+
+using namespace kolvara::ui;
 namespace {
 
 struct LookCase {

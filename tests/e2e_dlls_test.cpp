@@ -3,6 +3,9 @@
 #include "e2e_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 class PlantedDll : public EndToEnd, public ::testing::WithParamInterface<const wchar_t*> {};

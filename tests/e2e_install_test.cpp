@@ -4,6 +4,9 @@
 #include "e2e_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 TEST_F(EndToEnd, SilentInstallOnACleanMachine) {

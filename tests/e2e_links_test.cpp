@@ -4,6 +4,9 @@
 #include "e2e_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 // A folder outside the tree with files in it, and whether it is still exactly so.

@@ -10,6 +10,8 @@
 
 namespace kolvara::testing {
 
+using namespace kolvara::ui;
+
 std::wstring WindowsPath(const std::string& path) {
     std::wstring wide(path.begin(), path.end());
     if (!wide.empty() && wide.front() == L'/') {

@@ -9,6 +9,7 @@
 #include "system/text.h"
 
 namespace kolvara::testing {
+
 namespace {
 
 std::wstring g_installer;

@@ -11,6 +11,8 @@
 #include "ui/keyboard_home.h"
 
 namespace kolvara {
+
+using namespace kolvara::ui;
 namespace {
 
 // The form's controls by name: the two choices, a button, a link and the bar.

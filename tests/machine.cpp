@@ -13,6 +13,8 @@
 #include "system/win_handles.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
 namespace {
 
 const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";

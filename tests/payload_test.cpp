@@ -20,6 +20,9 @@
 #include "test_files.h"
 
 namespace kolvara {
+
+using namespace kolvara::system;
+using namespace kolvara::payloads;
 namespace {
 
 using namespace std::string_literals;

@@ -7,6 +7,7 @@
 #include "recording_environment.h"
 
 namespace kolvara {
+
 namespace {
 
 using testing::RecordingEnvironment;

@@ -36,6 +36,10 @@
 #include "ui/main_window.h"
 
 namespace kolvara {
+
+using namespace kolvara::system;
+using namespace kolvara::payloads;
+using namespace kolvara::ui;
 namespace {
 
 using testing::FreshFolder;

@@ -8,6 +8,7 @@
 #include "recording_environment.h"
 
 namespace kolvara {
+
 namespace {
 
 using testing::RecordingEnvironment;

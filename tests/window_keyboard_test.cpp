@@ -33,6 +33,9 @@
 #include "window_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 struct TabCase {

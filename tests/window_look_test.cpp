@@ -32,6 +32,9 @@
 #include "window_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 // ---- Layout --------------------------------------------------------------------------

@@ -32,6 +32,9 @@
 #include "window_support.h"
 
 namespace kolvara::testing {
+
+using namespace kolvara::system;
+using namespace kolvara::ui;
 namespace {
 
 // Windows asks whether the session may end: not while a procedure runs (a fresh install

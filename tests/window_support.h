@@ -33,6 +33,9 @@
 
 namespace kolvara::testing {
 
+using namespace kolvara::system;
+using namespace kolvara::ui;
+
 inline std::wstring g_installer;
 inline std::string g_bannerFile;  // the committed banner picture, from the Linux side
 inline std::wstring g_artifacts;  // where screenshots are kept

@@ -8,7 +8,9 @@
 #include "system/system_library.h"
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 namespace {
 
 // oleacc is not a library Windows guarantees to find first, and it is needed only
@@ -238,4 +240,4 @@ LRESULT AnswerAccessibilityRequest(HWND control, WPARAM wParam, LPARAM lParam, c
     return result > 0 ? result : 0;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

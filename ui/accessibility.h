@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvara {
+namespace kolvara::ui {
 
 // A control that can be used now, by a click, a key or an accessibility client: it is
 // there, shown (its pages too) and enabled.
@@ -41,4 +41,4 @@ struct AccessibleFacts {
 LRESULT AnswerAccessibilityRequest(HWND control, WPARAM wParam, LPARAM lParam, const AccessibleFacts& facts,
                                    UINT pressMessage);
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -6,7 +6,7 @@
 
 #include "pictures.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 namespace {
 
 struct Rgb {
@@ -127,4 +127,4 @@ void PaintActionButtonFocus(HDC dc, SIZE size, const Palette& palette) {
     ::RoundRect(dc, inset, inset, size.cx - inset, size.cy - inset, diameter, diameter);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

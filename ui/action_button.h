@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace kolvara {
+namespace kolvara::ui {
 
 enum class ButtonState { Normal, Hover, Clicked };
 
@@ -56,4 +56,4 @@ void PaintActionButton(HDC dc, SIZE size, ButtonState state, bool enabled, std::
 // face just inside its border, where the caption never reaches.
 void PaintActionButtonFocus(HDC dc, SIZE size, const Palette& palette);
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -8,7 +8,9 @@
 #include "system/system_library.h"
 #include "system/waiting.h"
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 
 void Application::PrepareWindows() {
     if (prepared_) return;
@@ -40,4 +42,4 @@ void Application::ShowHandlerError(std::string_view message) noexcept {
     }
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

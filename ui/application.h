@@ -10,7 +10,7 @@
 #include "engine/install_environment.h"
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 class Application {
 public:
@@ -51,4 +51,4 @@ private:
     HWND mainWindow_ = nullptr;  // the owner of a handler's error prompt while shown
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -5,7 +5,7 @@
 #include "system/win_handles.h"
 #include "window_parts.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 using namespace window_parts;
 
@@ -147,4 +147,4 @@ LRESULT DrawnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -12,7 +12,7 @@
 #include "drawn_state.h"
 #include "form_description.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 class DrawnControl {
 public:
@@ -68,4 +68,4 @@ private:
     DrawnState state_;
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

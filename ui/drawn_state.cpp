@@ -1,6 +1,6 @@
 #include "drawn_state.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 DrawnState::Effect DrawnState::PointerMoved(bool over, bool& entered) {
     entered = false;
@@ -53,4 +53,4 @@ ButtonState DrawnState::Look(bool enabled) const {
     return hover_ ? ButtonState::Hover : ButtonState::Normal;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -11,7 +11,7 @@
 #include "action_button.h"
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 class DrawnState {
 public:
@@ -54,4 +54,4 @@ private:
     mutable std::array<UniqueBitmap, 4> faces_;
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

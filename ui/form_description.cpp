@@ -1,6 +1,6 @@
 #include "form_description.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 const FormDescription& Form1Description() {
     static const FormDescription form{"TForm1", "Bienvenido a la Instalación de Kolvara 9.3", 510, 354, kForm1Controls};
@@ -13,4 +13,4 @@ int ControlId(std::string_view name) {
     return 0;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

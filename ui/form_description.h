@@ -8,7 +8,7 @@
 
 #include "engine/install_layout.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 enum class ControlKind {
     PageContainer,  // windowed: holds pages, shows one, has no tabs
@@ -205,4 +205,4 @@ inline bool IsDrawn(ControlKind kind) {
            kind == ControlKind::ActionButton;
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

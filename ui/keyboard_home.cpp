@@ -1,6 +1,6 @@
 #include "keyboard_home.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 bool KeyboardHome::TakesTheKeyboard(Control control) const {
     return control && controls_.Usable(control) && (control != controls_.Bar() || controls_.ProcedureRuns());
@@ -42,4 +42,4 @@ KeyboardHome::Control KeyboardHome::WindowReturns() const {
     return controls_.Scope();
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -5,7 +5,7 @@
 // window: the form tells it what its controls are at that moment, so a test drives it
 // by a table.
 
-namespace kolvara {
+namespace kolvara::ui {
 
 class KeyboardHome {
 public:
@@ -65,4 +65,4 @@ private:
     bool parked_ = false;
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -17,7 +17,9 @@
 #include "system/waiting.h"
 #include "system/windows_version.h"
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 
 using namespace window_parts;
 
@@ -276,7 +278,7 @@ HWND MainWindow::Control(ControlName name) const {
     return control ? control->window : nullptr;
 }
 
-bool MainWindow::Usable(KeyboardHome::Control control) const { return kolvara::Usable(ToWindow(control)); }
+bool MainWindow::Usable(KeyboardHome::Control control) const { return ui::Usable(ToWindow(control)); }
 KeyboardHome::Control MainWindow::Scope() const { return CheckedScopeButton(); }
 KeyboardHome::Control MainWindow::Bar() const { return Control("ProgressBar1"); }
 bool MainWindow::ProcedureRuns() const { return procedureRunning_; }
@@ -662,4 +664,4 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

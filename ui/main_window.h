@@ -19,7 +19,7 @@
 #include "system/win_handles.h"
 #include "system/windows_version.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 // Why the end of the session waits while a procedure runs, as Windows shows it.
 inline constexpr wchar_t kEndOfSessionWaits[] = L"Kolvara se est\u00E1 instalando. Espere a que termine.";
@@ -28,10 +28,10 @@ class Application;
 
 // The size of the record of the system's metrics that version accepts: Windows XP and
 // older refuse the later record, which adds the padded border's width at its end.
-UINT NonClientMetricsSize(WindowsVersion version);
+UINT NonClientMetricsSize(system::WindowsVersion version);
 
 // The system's message font, asked for with the record size that version accepts.
-LOGFONTW MessageFont(WindowsVersion version);
+LOGFONTW MessageFont(system::WindowsVersion version);
 
 class MainWindow : private KeyboardHome::Controls, private DrawnControl::Form {
 public:
@@ -163,4 +163,4 @@ private:
     bool accessKeyCues_ = false;     // the access keys are underlined
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -10,7 +10,9 @@
 // What the form shows: each page's scene of drawn controls, painted under whichever of
 // them asks, and what those controls tell accessibility clients.
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 
 using namespace window_parts;
 
@@ -124,4 +126,4 @@ HFONT MainWindow::CaptionFont(int height) {
     return static_cast<HFONT>(captionFonts_.back().second.get());
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

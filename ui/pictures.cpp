@@ -8,7 +8,9 @@
 #include "system/resources.h"
 #include "system/system_library.h"
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 namespace {
 
 // GDI+'s flat interface as its header declares it, each entry looked up by name: GDI+
@@ -139,4 +141,4 @@ void Picture::Draw(HDC dc, int x, int y) const {
     ::GdiAlphaBlend(dc, x, y, width_, height_, source.get(), 0, 0, width_, height_, blend);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

@@ -11,7 +11,7 @@
 
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 // A 32-bit bitmap of width x height with its top row first, and where its pixels lie;
 // empty (and bits nullptr) when it cannot be had.
@@ -41,4 +41,4 @@ private:
     UniqueBitmap bitmap_;
 };
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

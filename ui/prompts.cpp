@@ -11,7 +11,9 @@
 #include "system/win_handles.h"
 #include "system/windows_version.h"
 
-namespace kolvara {
+namespace kolvara::ui {
+
+using namespace system;
 namespace {
 
 using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -140,4 +142,4 @@ PromptChoice ShowErrorPrompt(HWND owner, std::string_view text) {
     return FallbackPrompt::Show(owner, content);
 }
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

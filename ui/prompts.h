@@ -8,7 +8,7 @@
 
 #include "engine/install_environment.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 constexpr wchar_t kInstallerTitle[] = L"Instalador Kolvara";
 
@@ -27,4 +27,4 @@ void ShowMessage(HWND owner, std::string_view text);
 // one, a dialog of the installer's own otherwise (Windows XP, or any failure).
 PromptChoice ShowErrorPrompt(HWND owner, std::string_view text);
 
-}  // namespace kolvara
+}  // namespace kolvara::ui

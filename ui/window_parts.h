@@ -10,7 +10,7 @@
 #include "form_description.h"
 #include "system/win_handles.h"
 
-namespace kolvara {
+namespace kolvara::ui {
 
 namespace window_parts {
 
@@ -64,4 +64,4 @@ inline UniqueFont MakeFont(const LOGFONTW& base, LONG weight, LONG height, bool 
 }
 
 }  // namespace window_parts
-}  // namespace kolvara
+}  // namespace kolvara::ui
