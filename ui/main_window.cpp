@@ -597,25 +597,18 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
 LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* control = reinterpret_cast<ControlState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!control || !control->standardProcedure) return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_GETOBJECT) {
-        LRESULT answer = 0;
-        control->owner->app_.Guard([&] {
-            AccessibleFacts facts{0, L"", L"", L"", L""};
-            if (control->kind() == ControlKind::ProgressBar) {
-                // It holds the keyboard only while a procedure runs.
-                if (control->owner->state_.busy && control->owner->procedureRunning_)
-                    facts.addedState = STATE_SYSTEM_BUSY;
-                else
-                    facts.removedState = STATE_SYSTEM_FOCUSABLE;
-            } else {
-                // The name without the access key's mark, and the key as its shortcut.
-                facts.name = control->text;
-                facts.keyboardShortcut = KeyboardShortcut(*control->description);
-                if (ControlState* question = control->owner->Find("Label6")) facts.description = question->text;
-            }
-            answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, BM_CLICK);
-        });
-        if (answer) return answer;
+    switch (message) {
+        case WM_GETOBJECT: {
+            LRESULT answer = 0;
+            control->owner->app_.Guard([&] {
+                answer = AnswerAccessibilityRequest(window, wParam, lParam, control->owner->AccessibleFactsOf(*control),
+                                                    BM_CLICK);
+            });
+            if (answer) return answer;
+            break;
+        }
+        default:
+            break;
     }
     return ::CallWindowProcW(control->standardProcedure, window, message, wParam, lParam);
 }
@@ -644,16 +637,10 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
         case WM_NOTIFY:
             return 0;
         case WM_GETOBJECT: {
-            // A container never takes the keyboard; Page1 lists its controls as they are read.
             if (!page) break;
             LRESULT answer = 0;
             page->owner->app_.Guard([&] {
-                AccessibleFacts facts{0, L"", L"", L"", L""};
-                facts.removedState = STATE_SYSTEM_FOCUSABLE;
-                if (page->description->name == "Page1")
-                    for (ControlName name : kPage1ReadingOrder)
-                        if (HWND child = page->owner->Control(name)) facts.children.push_back(child);
-                answer = AnswerAccessibilityRequest(window, wParam, lParam, facts, 0);
+                answer = AnswerAccessibilityRequest(window, wParam, lParam, page->owner->AccessibleFactsOf(*page), 0);
             });
             if (answer) return answer;
             break;

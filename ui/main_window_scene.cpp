@@ -8,7 +8,7 @@
 #include "window_parts.h"
 
 // What the form shows: each page's scene of drawn controls, painted under whichever of
-// them asks, and what those controls tell accessibility clients.
+// them asks, and what each control tells accessibility clients.
 
 namespace kolvara::ui {
 
@@ -100,6 +100,33 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
 bool MainWindow::HasFocusCue(const ControlState& control) const { return focusCues_ && control.window == ::GetFocus(); }
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
+    AccessibleFacts standard{0, L"", L"", L"", L""};  // the system's, but for what is set here
+    switch (control.kind()) {
+        case ControlKind::PageContainer:
+        case ControlKind::Page:
+            // A container never takes the keyboard; Page1 lists its controls as they are read.
+            standard.removedState = STATE_SYSTEM_FOCUSABLE;
+            if (control.description->name == "Page1")
+                for (ControlName name : kPage1ReadingOrder)
+                    if (HWND child = Control(name)) standard.children.push_back(child);
+            return standard;
+        case ControlKind::ProgressBar:
+            // It holds the keyboard only while a procedure runs.
+            if (state_.busy && procedureRunning_)
+                standard.addedState = STATE_SYSTEM_BUSY;
+            else
+                standard.removedState = STATE_SYSTEM_FOCUSABLE;
+            return standard;
+        case ControlKind::RadioButton:
+            // The name without the access key's mark, the key as its shortcut, and the
+            // question it answers.
+            standard.name = control.text;
+            standard.keyboardShortcut = KeyboardShortcut(*control.description);
+            if (ControlState* question = Find("Label6")) standard.description = question->text;
+            return standard;
+        default:
+            break;
+    }
     if (control.kind() == ControlKind::ActionButton)
         return {
             ROLE_SYSTEM_PUSHBUTTON, control.text, L"", L"Presionar", L"", 0, KeyboardShortcut(*control.description)};
