@@ -1,0 +1,245 @@
+#include "main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "application.h"
+#include "system/install_error.h"
+#include "system/text.h"
+#include "system/windows_version.h"
+#include "window_parts.h"
+
+// The form's layout: its frame and fonts, its controls made from the description in
+// their order on screen and in Tab, and the texts fitted to the room they have.
+
+namespace kolvara::ui {
+
+using namespace system;
+using namespace window_parts;
+
+namespace {
+
+void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std::wstring_view formClass) {
+    static bool registered = false;
+    if (registered) return;
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    std::wstring formName(formClass);
+    WNDCLASSEXW cls{sizeof(cls)};
+    cls.hInstance = instance;
+    cls.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+
+    cls.lpfnWndProc = form;
+    cls.hIcon = icon;
+    cls.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    cls.lpszClassName = formName.c_str();
+    ::RegisterClassExW(&cls);
+
+    cls.lpfnWndProc = page;
+    cls.hIcon = nullptr;
+    cls.lpszClassName = kPageClass;
+    ::RegisterClassExW(&cls);
+
+    cls.lpfnWndProc = drawn;
+    cls.hbrBackground = nullptr;
+    cls.lpszClassName = DrawnControl::kClass;
+    ::RegisterClassExW(&cls);
+    registered = true;
+}
+
+}  // namespace
+
+UINT NonClientMetricsSize(WindowsVersion version) {
+    return IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(NONCLIENTMETRICSW);
+}
+
+LOGFONTW MessageFont(WindowsVersion version) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = NonClientMetricsSize(version);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    return metrics.lfMessageFont;
+}
+
+void MainWindow::CreateFrame() {
+    app_.PrepareWindows();
+    std::wstring className = Utf8ToWide(description_.className);
+    RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnControl::Procedure, className);
+
+    palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
+    baseFont_ = MessageFont(RunningWindowsVersion());
+    font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
+    linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
+
+    // A fixed dialog frame with the close box only.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, description_.clientWidth, description_.clientHeight};
+    ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    window_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(description_.caption).c_str(), style,
+                                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!window_) throw InstallError("Unable to create the main window: " + SystemErrorText(::GetLastError()));
+}
+
+void MainWindow::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const ControlDescription& d : description_.controls) {
+        auto control = std::make_unique<ControlState>();
+        control->description = &d;
+        control->owner = this;
+        control->parent = d.parent.empty() ? nullptr : FindParent(d.parent);
+        control->text = Utf8ToWide(d.text);
+        control->keyedText = KeyedText(control->text, d.accessKey);
+        control->rect = {d.left, d.top, d.left + d.width, d.top + d.height};
+        HWND parentWindow = control->parent ? control->parent->window : window_;
+
+        const wchar_t* cls = DrawnControl::kClass;
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD exStyle = 0;
+        // What the window text says is what accessibility clients read: containers have
+        // no name of their own, a picture or the bar is named by what it shows or does.
+        std::wstring accessibleName = Utf8ToWide(d.accessibleName);
+        const wchar_t* caption = control->text.c_str();
+        switch (d.kind) {
+            case ControlKind::PageContainer:
+            case ControlKind::Page:
+                cls = kPageClass;
+                caption = L"";
+                style |= WS_CLIPCHILDREN;
+                exStyle = WS_EX_CONTROLPARENT;
+                // A container shows its first page until told otherwise.
+                if (d.kind == ControlKind::Page && control->parent) {
+                    bool first = std::none_of(controls_.begin(), controls_.end(), [&](const auto& other) {
+                        return other->parent == control->parent && other->kind() == ControlKind::Page;
+                    });
+                    if (!first) style &= ~WS_VISIBLE;
+                }
+                break;
+            case ControlKind::RadioButton:
+                cls = L"BUTTON";
+                style |= BS_AUTORADIOBUTTON | WS_TABSTOP;
+                break;
+            case ControlKind::ProgressBar:
+                cls = PROGRESS_CLASSW;
+                caption = accessibleName.c_str();  // a progress bar shows no text
+                break;
+            case ControlKind::Picture:
+                caption = accessibleName.c_str();
+                break;
+            default:
+                break;
+        }
+        if (d.startsGroup) style |= WS_GROUP;
+        // A drawn control in Tab is a stop of its own: the arrows stay in the radio group.
+        if (IsDrawn(d.kind) && d.tabOrder > 0) style |= WS_TABSTOP | WS_GROUP;
+        void* created = control.get();  // what the window's procedure finds it by
+        if (cls == DrawnControl::kClass) {
+            DrawnControl::Form& form = *this;
+            control->drawn = std::make_unique<DrawnControl>(form, d);
+            created = control->drawn.get();
+        }
+        int id = ControlId(controls_.size());
+        control->window =
+            ::CreateWindowExW(exStyle, cls, caption, style, d.left, d.top, d.width, d.height, parentWindow,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, created);
+        if (cls != DrawnControl::kClass && cls != kPageClass)
+            ::SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
+        if (d.kind == ControlKind::RadioButton || d.kind == ControlKind::ProgressBar)
+            control->standardProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+                control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardControlProcedure)));
+        ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        controls_.push_back(std::move(control));
+        if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
+    }
+
+    // Later drawn controls lie on top of earlier ones, and the controls in Tab above all
+    // others, in their tab order: the dialog manager tabs from the topmost down.
+    for (auto& control : controls_)
+        if (IsDrawn(control->kind()) && control->description->tabOrder == 0)
+            ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<ControlState*> inTab;
+    for (auto& control : controls_)
+        if (control->description->tabOrder > 0) inTab.push_back(control.get());
+    std::sort(inTab.begin(), inTab.end(), [](const ControlState* a, const ControlState* b) {
+        return a->description->tabOrder > b->description->tabOrder;
+    });
+    for (ControlState* control : inTab)
+        ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The scope's question before its choices, where a screen reader reads first. It
+    // takes no focus, so Tab and the arrows are as they were.
+    if (ControlState* question = Find("Label6"))
+        ::SetWindowPos(question->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    ShowState();
+    FitScopeColumn();
+}
+
+SIZE MainWindow::TextExtent(const ControlState& control, HFONT font) const {
+    SIZE extent{};
+    {
+        WindowDc dc(control.window);
+        SelectedObject selected(dc.get(), font);
+        ::GetTextExtentPoint32W(dc.get(), control.text.c_str(), static_cast<int>(control.text.size()), &extent);
+    }
+    if (control.kind() == ControlKind::RadioButton) {
+        extent.cx += ::GetSystemMetrics(SM_CXMENUCHECK) + 6;  // the box and its gap
+        extent.cy = std::max<LONG>(extent.cy, ::GetSystemMetrics(SM_CYMENUCHECK)) + 2;
+    }
+    return extent;
+}
+
+void MainWindow::FitToText(ControlState& control) {
+    HFONT font = control.font ? control.font : control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get();
+    SIZE extent = TextExtent(control, font);
+    control.rect.right = control.rect.left + extent.cx;
+    control.rect.bottom = control.rect.top + extent.cy;
+    ::SetWindowPos(control.window, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The scope's question and its choices, in their column left of the button page, one
+// row each. A larger system font (a larger text size, or XP-style DPI scaling) that
+// would not fit there gives way, for all three alike, to the largest size of the same
+// face that does: they never reach under the button page nor over a button.
+void MainWindow::FitScopeColumn() {
+    ControlState* column[] = {Find("Label6"), Find("RadioButton_all"), Find("RadioButton_actual")};
+    if (std::find(std::begin(column), std::end(column), nullptr) != std::end(column)) return;
+    const auto& all = description_.controls;
+    const LONG right = all[ControlName("Notebook2").index].left;
+    const LONG row = all[ControlName("RadioButton_actual").index].top - all[ControlName("RadioButton_all").index].top;
+    auto fits = [&](HFONT font) {
+        return std::all_of(std::begin(column), std::end(column), [&](const ControlState* control) {
+            SIZE extent = TextExtent(*control, font);
+            return control->rect.left + extent.cx <= right && extent.cy <= row;
+        });
+    };
+    HFONT font = font_.get();
+    for (LONG height = std::abs(baseFont_.lfHeight); !fits(font) && height > kSmallestText;)
+        font = ColumnFont(--height);
+    for (ControlState* control : column) {
+        control->font = font == font_.get() ? nullptr : font;
+        if (control->kind() == ControlKind::RadioButton)
+            ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        FitToText(*control);
+    }
+}
+
+HFONT MainWindow::ColumnFont(LONG height) {
+    // The sign of the system's height says whether it counts the cell or the character.
+    LONG signedHeight = baseFont_.lfHeight < 0 ? -height : height;
+    for (auto& [size, font] : columnFonts_)
+        if (size == signedHeight) return font.get();
+    LOGFONTW wanted = baseFont_;
+    wanted.lfHeight = signedHeight;
+    wanted.lfWidth = 0;
+    columnFonts_.emplace_back(signedHeight, UniqueFont(::CreateFontIndirectW(&wanted)));
+    return columnFonts_.back().second.get();
+}
+
+MainWindow::ControlState* MainWindow::FindParent(std::string_view name) const {
+    for (const auto& control : controls_)
+        if (control->description->name == name) return control.get();
+    return nullptr;
+}
+
+}  // namespace kolvara::ui
