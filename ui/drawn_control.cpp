@@ -23,6 +23,18 @@ void DrawnControl::PaintFace(HDC dc, SIZE size, const FaceRenderer& render) cons
     ::BitBlt(dc, 0, 0, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
 }
 
+void DrawnControl::PaintFocus(HDC dc, SIZE size, const Palette& palette) const {
+    if (window_ != ::GetFocus()) return;
+    if (IsButton()) {
+        PaintActionButtonFocus(dc, size, palette);
+        return;
+    }
+    RECT box{0, 0, size.cx, size.cy};
+    ::SetTextColor(dc, palette.text);
+    ::SetBkColor(dc, palette.page);
+    ::DrawFocusRect(dc, &box);
+}
+
 bool DrawnControl::Repaint(DrawnState::Effect effect) {
     if (effect.repaint) ::InvalidateRect(window_, nullptr, FALSE);
     return effect.click;

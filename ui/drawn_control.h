@@ -1,14 +1,16 @@
 #pragma once
 // A drawn control: a window of its own that takes the mouse and the keyboard by its
 // description's rules (the hand over a link, hover, pressed, Space held, Enter) and
-// shows the scene its form paints under it. It keeps its state and a button's faces;
-// what a click does, what a screen reader is told and how the scene looks are the form's.
+// shows the scene its form paints under it. It keeps its state, a button's faces and
+// its focus face; what a click does, what a screen reader is told and how the scene
+// looks are the form's.
 
 #include <windows.h>
 
 #include <functional>
 
 #include "accessibility.h"
+#include "action_button.h"
 #include "drawn_state.h"
 #include "form_description.h"
 
@@ -52,6 +54,9 @@ public:
     using FaceRenderer = std::function<void(HDC canvas, ButtonState look, bool enabled)>;
     void PaintFace(HDC dc, SIZE size, const FaceRenderer& render) const;
     void ForgetFaces() { state_.ForgetFaces(); }  // rendered in old colours, or without the access keys' marks
+    // Its focus face over what is painted, where it has the keyboard: a button's own
+    // frame, a link's dotted one.
+    void PaintFocus(HDC dc, SIZE size, const Palette& palette) const;
 
 private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);

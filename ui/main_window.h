@@ -132,7 +132,6 @@ private:
     HFONT CaptionFont(int height);
     HBRUSH PageBrush() const;
     void RefreshColors();  // the system's colours or settings changed
-    bool HasFocusCue(const ControlState& control) const;
     AccessibleFacts AccessibleFactsOf(const ControlState& control) const;
 
     // The one state of the window: the effects of start-up and the procedures write it,

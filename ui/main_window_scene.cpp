@@ -86,18 +86,9 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         default:
             break;
     }
-    if (HasFocusCue(control)) {
-        if (control.kind() == ControlKind::ActionButton) {
-            PaintActionButtonFocus(dc, {box.right, box.bottom}, palette_);
-        } else {
-            ::SetTextColor(dc, palette_.text);
-            ::SetBkColor(dc, palette_.page);
-            ::DrawFocusRect(dc, &box);
-        }
-    }
+    // Where the window shows where the keyboard is.
+    if (focusCues_) control.drawn->PaintFocus(dc, {box.right, box.bottom}, palette_);
 }
-
-bool MainWindow::HasFocusCue(const ControlState& control) const { return focusCues_ && control.window == ::GetFocus(); }
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {
     AccessibleFacts standard{0, L"", L"", L"", L""};  // the system's, but for what is set here
