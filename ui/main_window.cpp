@@ -140,10 +140,6 @@ void MainWindow::Close() {
     ::PostMessageW(window_, WM_NULL, 0, 0);  // wakes the loop if it is waiting
 }
 
-HBRUSH MainWindow::PageBrush() const {
-    return palette_.system ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-}
-
 namespace {
 
 BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {

@@ -93,45 +93,48 @@ private:
         ControlKind kind() const { return description->kind; }
     };
 
-    static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
-    // The keyboard home's view of the controls, and its moves made on them.
-    bool Usable(KeyboardHome::Control control) const override;
-    KeyboardHome::Control Scope() const override;
-    KeyboardHome::Control Bar() const override;
-    bool ProcedureRuns() const override;
-    // What a drawn control asks of its form.
-    void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) override;
-    void Clicked(const DrawnControl& control) override;
-    AccessibleFacts FactsOf(const DrawnControl& control) const override;
-    void Guard(const std::function<void()>& handler) override;
-    ControlState* StateOf(const DrawnControl& control) const;  // none while its window is being made
-    static HWND ToWindow(KeyboardHome::Control control);
-    void MoveKeyboard(KeyboardHome::Move move);
-    // The access keys' underlines, once Alt was pressed or where Windows always shows them.
-    void ShowAccessKeys();
-    // Alt and a letter: the control of that access key, where it is shown and enabled.
-    // True when the key is one of the window's, pressed or not.
-    bool PressAccessKey(wchar_t key);
-
+    // The layout (main_window_layout.cpp).
     void CreateFrame();
     void CreateControls();
     SIZE TextExtent(const ControlState& control, HFONT font) const;
     void FitToText(ControlState& control);
     void FitScopeColumn();
-    HFONT ColumnFont(LONG height);  // the message font's face at that height, made once
-    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
-    void PaintControl(const ControlState& control, HDC dc);
+    HFONT ColumnFont(LONG height);                          // the message font's face at that height, made once
+    ControlState* FindParent(std::string_view name) const;  // as the description names it
+
+    // The state and the messages (main_window.cpp).
+    static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PageProcedure(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
     void ShowState();
     void OnCommand(int id, int code);
-    ControlState* FindParent(std::string_view name) const;  // as the description names it
     ControlState* Find(ControlName name) const;
     HWND CheckedScopeButton() const;
+    void RefreshColors();  // the system's colours or settings changed
+    // The access keys' underlines, once Alt was pressed or where Windows always shows them.
+    void ShowAccessKeys();
+    // Alt and a letter: the control of that access key, where it is shown and enabled.
+    // True when the key is one of the window's, pressed or not.
+    bool PressAccessKey(wchar_t key);
+    // The keyboard home's view of the controls, and its moves made on them.
+    bool Usable(KeyboardHome::Control control) const override;
+    KeyboardHome::Control Scope() const override;
+    KeyboardHome::Control Bar() const override;
+    bool ProcedureRuns() const override;
+    static HWND ToWindow(KeyboardHome::Control control);
+    void MoveKeyboard(KeyboardHome::Move move);
+    // What a drawn control asks of its form (its scene and facts in main_window_scene.cpp).
+    void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) override;
+    void Clicked(const DrawnControl& control) override;
+    AccessibleFacts FactsOf(const DrawnControl& control) const override;
+    void Guard(const std::function<void()>& handler) override;
+    ControlState* StateOf(const DrawnControl& control) const;  // none while its window is being made
 
+    // The scene and what screen readers are told (main_window_scene.cpp).
+    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
+    void PaintControl(const ControlState& control, HDC dc);
     HFONT CaptionFont(int height);
     HBRUSH PageBrush() const;
-    void RefreshColors();  // the system's colours or settings changed
     AccessibleFacts AccessibleFactsOf(const ControlState& control) const;
 
     // The one state of the window: the effects of start-up and the procedures write it,

@@ -137,6 +137,10 @@ AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const
     return {ROLE_SYSTEM_LINK, name, address, L"Abrir"};
 }
 
+HBRUSH MainWindow::PageBrush() const {
+    return palette_.system ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+}
+
 HFONT MainWindow::CaptionFont(int height) {
     for (auto& [size, font] : captionFonts_)
         if (size == height) return static_cast<HFONT>(font.get());
