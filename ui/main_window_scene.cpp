@@ -13,7 +13,6 @@
 namespace kolvara::ui {
 
 using namespace system;
-
 using namespace window_parts;
 
 void MainWindow::PaintUnder(const DrawnControl& drawn, HDC dc, SIZE size) {
