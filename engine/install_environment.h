@@ -3,6 +3,7 @@
 // the procedures against the real system; tests put a recording environment here.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,7 +38,20 @@ struct Elevation {
 enum class LockOutcome {
     Taken,
     AnotherRun,      // another installer held it all the while
-    AnotherProgram,  // its name is held by something no installer makes, which this process cannot open
+    AnotherProgram,  // its name is held by something no installer makes
+};
+
+// A lock this process holds: destroying the token lets it go. Move-only, so one owner
+// at a time decides when, and every way out of that owner lets it go.
+class HeldLock {
+public:
+    virtual ~HeldLock() = default;
+};
+using LockToken = std::unique_ptr<HeldLock>;
+
+struct LockAcquisition {
+    LockOutcome outcome = LockOutcome::Taken;
+    LockToken token;  // held only when Taken
 };
 
 // What became of the copy started for elevation.
@@ -108,6 +122,13 @@ public:
     // Starts the program through the elevation verb and waits for it to end, serving
     // the window meanwhile: its exit code, or none and why when it could not be started.
     virtual ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) = 0;
+    // The argument that tells the copy started next that this process holds the
+    // installer lock for it: made for this process, valid while it runs, and not one a
+    // person or a script types by accident.
+    virtual std::string CopyMarker() = 0;
+    // This process is such a copy: its command line carries a marker that a live first
+    // process made, which holds the installer lock for it and starts page and product.
+    virtual bool IsCopyOfFirstProcess() = 0;
 
     // The main window as start-up and the procedures see it.
     virtual InstallScope SelectedScope() = 0;
@@ -121,9 +142,8 @@ public:
     // The system account, which is never a person.
     virtual bool RunsAsLocalSystem() = 0;
     // Until this process holds the machine's one installer lock, serving the window,
-    // at most that long.
-    virtual LockOutcome AcquireInstallLock(std::int32_t milliseconds) = 0;
-    virtual void ReleaseInstallLock() = 0;
+    // at most that long. The token lets it go.
+    virtual LockAcquisition AcquireInstallLock(std::int32_t milliseconds) = 0;
     virtual OsVersion SystemVersion() = 0;
     virtual std::string OwnProgramPath() = 0;
     virtual void ShowMessage(std::string_view text) = 0;

@@ -83,16 +83,15 @@ struct InstallLayout {
     static constexpr std::int32_t WaitAfterFolderRemoval = 2000;
     static constexpr std::int32_t WaitAfterSettingsRemoval = 1000;
 
-    // One installer at a time on the machine: the procedures run only while their
-    // process holds this lock, which every session and account sees. The wait is well
-    // above any procedure's own worst case.
+    // One installer at a time on the machine: every run takes this lock, which every
+    // session and account sees, before it stops any program, and lets it go only once it
+    // has started its page and product (or failed), so that the next run's stop phase
+    // finds that product. It is the only lock: nothing else is waited for while it is
+    // held. A run holds it unattended for its own work alone (the stop phase's 2 s a
+    // name, the 3 s of waits, at most 5 s for each file another program holds); from
+    // the window, also while the consent prompt for the copy for all users is open. A
+    // run that finds it held past the bound fails with 1618, having changed nothing.
     static constexpr std::string_view InstallLockName = "Global\\Zentrovia.Kolvara.Instalador";
-    // Held by a run from the moment it lets the installer lock go until its page and
-    // product have been started: the next run waits for it before it stops programs, so
-    // that it never misses the product that the run before it starts. A shell dialog
-    // left open there holds the next run off for the bound, never for good.
-    static constexpr std::string_view ProductStartLockName = "Global\\Zentrovia.Kolvara.Inicio";
-    static constexpr std::int32_t ProductStartLockWait = 30000;
     static constexpr std::int32_t InstallLockWait = 120000;
     static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
     static constexpr std::string_view InstallLockHeldByAnotherProgram =
@@ -106,10 +105,14 @@ struct InstallLayout {
     static constexpr std::string_view SwitchInstall = "-s";
     static constexpr std::string_view SwitchUpdate = "-u";
     static constexpr std::string_view SwitchAllUsers = "-all";
-    // Follows "-all" on the command line of the copy started for elevation, so that
-    // a copy that still is not elevated does not start yet another one.
+    // Follows "-all" on the command line of the copy started for elevation, as
+    // "--copia-elevada=" and a number the first process makes up for it: a copy that
+    // still is not elevated starts no other one, and a copy whose number names a live
+    // first process of ours leaves the lock, the page and the product to it.
     static constexpr std::string_view RelaunchMarker = "--copia-elevada";
-    static constexpr std::string_view RelaunchParameters = "-all --copia-elevada";
+    // The object by which that first process vouches for the number while it runs: in
+    // the session's own namespace, where the copy it starts runs too.
+    static constexpr std::string_view CopyMarkerObjectPrefix = "Local\\Zentrovia.Kolvara.Copia.";
     // Followed, on a line of its own, by the system's words when the copy could not start
     // for another reason than consent.
     static constexpr std::string_view ElevationRefused =

@@ -14,36 +14,6 @@ void StopRunningPrograms(InstallEnvironment& env) {
     }
 }
 
-// Held from the stop phase until the last change to the machine, and let go on every
-// way out, before an error reaches its prompt and before the page and the product
-// start (a shell dialog they open must not hold other installations off). Taken in the
-// busy state: a run that finds the lock held waits there, then runs its procedure from
-// the start.
-class InstallLock {
-public:
-    explicit InstallLock(InstallEnvironment& env) : env_(env) {
-        switch (env.AcquireInstallLock(InstallLayout::InstallLockWait)) {
-            case LockOutcome::Taken:
-                return;
-            case LockOutcome::AnotherRun:
-                throw AnotherInstallationRunning();
-            case LockOutcome::AnotherProgram:
-                throw InstallLockHeldByAnotherProgram();
-        }
-    }
-    ~InstallLock() { Release(); }
-    void Release() {
-        if (held_) env_.ReleaseInstallLock();
-        held_ = false;
-    }
-    InstallLock(const InstallLock&) = delete;
-    InstallLock& operator=(const InstallLock&) = delete;
-
-private:
-    InstallEnvironment& env_;
-    bool held_ = true;
-};
-
 // Before anything is written: what a killed run left costs this one no room, and a
 // name it left without its file gets it back.
 void RecoverEndedRuns(InstallEnvironment& env) { env.RecoverEndedRuns(InstallLayout::Payloads); }
@@ -64,6 +34,19 @@ void CreateShortcuts(InstallEnvironment& env) {
 }
 
 }  // namespace
+
+LockToken TakeInstallLock(InstallEnvironment& env) {
+    LockAcquisition lock = env.AcquireInstallLock(InstallLayout::InstallLockWait);
+    switch (lock.outcome) {
+        case LockOutcome::Taken:
+            return std::move(lock.token);
+        case LockOutcome::AnotherRun:
+            throw AnotherInstallationRunning();
+        case LockOutcome::AnotherProgram:
+            break;
+    }
+    throw InstallLockHeldByAnotherProgram();
+}
 
 void RemoveInstallFolder(InstallEnvironment& env, bool existed) {
     if (!existed) return;
@@ -91,10 +74,18 @@ void OpenPageAndProduct(InstallEnvironment& env) {
     env.LaunchProduct();
 }
 
-void InstallProduct(InstallEnvironment& env, InstallEnd end) {
+ElevatedCopy InstallThroughElevatedCopy(InstallEnvironment& env) {
+    LockToken lock = TakeInstallLock(env);
+    std::string parameters = std::string(InstallLayout::SwitchAllUsers) + " " + env.CopyMarker();
+    ElevatedCopy copy = env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(), parameters);
+    if (copy.exitCode == 0) OpenPageAndProduct(env);
+    return copy;
+}
+
+void InstallProduct(InstallEnvironment& env, InstallRun run) {
     env.DisableButtons();
     env.SetBusy(true);
-    InstallLock lock(env);
+    LockToken lock = run == InstallRun::OnItsOwn ? TakeInstallLock(env) : nullptr;
     StopRunningPrograms(env);
     RecoverEndedRuns(env);
     env.ProcessPendingMessages();
@@ -108,22 +99,22 @@ void InstallProduct(InstallEnvironment& env, InstallEnd end) {
     CreateShortcuts(env);
     // Read now, not at the start: the user may change the scope while a wait serves the window.
     RegisterAutostart(env, env.SelectedScope());
-    lock.Release();
-    if (end == InstallEnd::OpenPageAndProduct) OpenPageAndProduct(env);
+    if (run == InstallRun::OnItsOwn) OpenPageAndProduct(env);
+    lock.reset();
     env.CloseMainWindow();
 }
 
 void UpdateProduct(InstallEnvironment& env) {
     env.DisableButtons();
     env.SetBusy(true);
-    InstallLock lock(env);
+    LockToken lock = TakeInstallLock(env);
     StopRunningPrograms(env);
     RecoverEndedRuns(env);
     WriteProgramFiles(env);
     env.SetBusy(false);
     CreateShortcuts(env);
-    lock.Release();
     OpenPageAndProduct(env);
+    lock.reset();
     env.CloseMainWindow();
 }
 

@@ -6,13 +6,16 @@
 
 namespace kolvara {
 
-// What the fresh install does after the autostart value.
-enum class InstallEnd {
-    OpenPageAndProduct,
-    // A copy for all users that our own first process started: that process, which has
-    // the user's own rights, opens the page and starts the product once the copy has
-    // ended, so that neither runs with administrator rights.
-    LeaveToFirstProcess,
+// Who holds the installer lock for a fresh install, and who starts page and product.
+enum class InstallRun {
+    // This process takes the lock before it stops anything and lets it go only once the
+    // page and the product have been started, so that the next run's stop phase always
+    // finds that product.
+    OnItsOwn,
+    // A copy for all users that our own first process started: that process holds the
+    // lock for it from before the copy until it has itself opened the page and started
+    // the product, with the user's own rights, once the copy has ended.
+    ForTheFirstProcess,
 };
 
 // A procedure that could not take the machine's installer lock in time: nothing was
@@ -31,6 +34,11 @@ public:
     const char* what() const noexcept override { return InstallLayout::InstallLockHeldByAnotherProgram.data(); }
 };
 
+// The machine's one installer lock, which every run takes in the same place: before it
+// stops any program, and nothing else is ever waited for while it is held but the
+// run's own work. Throws the errors above when it stays held past its bound.
+LockToken TakeInstallLock(InstallEnvironment& env);
+
 // Whether the maker's page is opened and the product started at the end: only for a
 // person, who can see the window station, and never as the system account, which is
 // nobody's and would run both with its rights until the next restart.
@@ -44,11 +52,18 @@ std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak
 // program files go in as an update puts them, and only then does the rest of the old
 // tree go, so that a failure before leaves the product that was there. Errors pass to
 // the caller.
-void InstallProduct(InstallEnvironment& env, InstallEnd end = InstallEnd::OpenPageAndProduct);
+void InstallProduct(InstallEnvironment& env, InstallRun run = InstallRun::OnItsOwn);
 
 // The last steps of every procedure before the window closes: the maker's home page,
 // then the product, where StartsPageAndProduct.
 void OpenPageAndProduct(InstallEnvironment& env);
+
+// The fresh install for all users by an elevated copy of this installer, which this
+// process starts and waits for while it holds the installer lock for it; once the copy
+// has installed, this process opens the page and starts the product with its own
+// rights, and only then lets the lock go. How the copy ended; errors of the lock pass
+// to the caller.
+ElevatedCopy InstallThroughElevatedCopy(InstallEnvironment& env);
 
 // Once the new program files are in place: deletes everything else the product folder
 // held before, where it existed, then waits.
@@ -57,7 +72,8 @@ void RemoveInstallFolder(InstallEnvironment& env, bool existed);
 // Clears the per-user settings of an earlier install, then waits, in every case.
 void RemoveUserSettings(InstallEnvironment& env);
 
-// Replaces the program files of an existing installation in place.
+// Replaces the program files of an existing installation in place, under the lock
+// until page and product have been started.
 void UpdateProduct(InstallEnvironment& env);
 
 }  // namespace kolvara

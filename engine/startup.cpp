@@ -13,8 +13,12 @@ namespace {
 // token); the routines' own check for XP and older is about what those versions lack.
 bool IsExactlyWindowsXp(OsVersion version) { return version.major == 5 && version.minor == 1; }
 
-bool HasArgument(std::span<const std::string> args, std::string_view wanted) {
-    return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a == wanted; });
+// A copy started for elevation, or a run that says it is one: it starts no copy of its
+// own, however it was marked.
+bool IsMarkedAsCopy(InstallEnvironment& env, std::span<const std::string> args) {
+    return env.IsCopyOfFirstProcess() || std::any_of(args.begin(), args.end(), [](const std::string& a) {
+               return a.starts_with(InstallLayout::RelaunchMarker);
+           });
 }
 
 // No copy for all users: said as the installer's own message, where a person can see it.
@@ -70,21 +74,16 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             if (needsElevation) {
                 // This copy was started to be elevated and is not: ask no more. Where
                 // nobody can see, nobody can give consent either.
-                if (HasArgument(args, InstallLayout::RelaunchMarker) || !env.SomebodyCanSee())
-                    return RefuseAllUsers(env);
+                if (IsMarkedAsCopy(env, args) || !env.SomebodyCanSee()) return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
-                ElevatedCopy copy =
-                    env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(), InstallLayout::RelaunchParameters);
+                ElevatedCopy copy = InstallThroughElevatedCopy(env);
                 if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
-                if (*copy.exitCode == 0)
-                    OpenPageAndProduct(env);
-                else  // the copy has no standard error of its caller's to write to
-                    env.WriteStandardError(CopyFailure(*copy.exitCode));
+                // The copy has no standard error of its caller's to write to.
+                if (*copy.exitCode != 0) env.WriteStandardError(CopyFailure(*copy.exitCode));
                 return {StartupEnd::ExitProcess, *copy.exitCode};
             }
             env.SelectScope(InstallScope::AllUsers);
-            InstallProduct(env, HasArgument(args, InstallLayout::RelaunchMarker) ? InstallEnd::LeaveToFirstProcess
-                                                                                 : InstallEnd::OpenPageAndProduct);
+            InstallProduct(env, env.IsCopyOfFirstProcess() ? InstallRun::ForTheFirstProcess : InstallRun::OnItsOwn);
             outcome.end = StartupEnd::EndApplication;
         }
     }

@@ -29,10 +29,9 @@ void InstallButtonClick(InstallEnvironment& env) {
     }
     env.DisableButtons();
     env.SetBusy(true);
-    ElevatedCopy copy =
-        env.RunElevated(env.MainWindowHandle(), env.OwnProgramPath(), InstallLayout::RelaunchParameters);
+    ElevatedCopy copy;
+    GivingTheWindowBackWithoutTheLock(env, [&] { copy = InstallThroughElevatedCopy(env); });
     if (copy.exitCode == 0) {
-        OpenPageAndProduct(env);
         env.CloseMainWindow();
         return;
     }

@@ -33,10 +33,7 @@ system::Links LinkPolicy(const system::ElevationAnswer& elevation) {
 void DesktopEnvironment::DisableButtons() { form_.DisableButtons(); }
 void DesktopEnvironment::EnableButtons() { form_.EnableButtons(); }
 void DesktopEnvironment::SetBusy(bool on) { form_.SetBusy(on); }
-void DesktopEnvironment::CloseMainWindow() {
-    startingProduct_.reset();  // the page and the product, where they start, have been started
-    form_.Close();
-}
+void DesktopEnvironment::CloseMainWindow() { form_.Close(); }
 void DesktopEnvironment::ProcessPendingMessages() { system::ProcessPendingMessages(form_.handle()); }
 void DesktopEnvironment::WaitWithMessages(std::int32_t ms) { system::WaitWithMessages(ms, form_.handle()); }
 bool DesktopEnvironment::IsProcessRunning(std::string_view name) { return system::IsProcessRunning(name); }
@@ -98,11 +95,6 @@ Elevation DesktopEnvironment::IsProcessElevated() {
     return {elevation_.elevated, {}};
 }
 ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_view path, std::string_view params) {
-    // This process starts the page and the product once its copy has installed: from
-    // before the copy until then, the next run waits for them (see AcquireInstallLock).
-    startingProduct_ = system::TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait,
-                                               form_.handle())
-                           .mutex;
     DWORD error = ERROR_SUCCESS;
     UniqueHandle copy = system::StartElevated(static_cast<HWND>(owner), path, params, error);
     ElevatedCopy result;
@@ -111,8 +103,21 @@ ElevatedCopy DesktopEnvironment::RunElevated(WindowHandle owner, std::string_vie
         result = {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
     else
         result = {static_cast<int>(system::WaitForProcess(copy.get(), form_.handle())), {}};
-    if (result.exitCode != 0) startingProduct_.reset();  // nothing starts: the window comes back
     return result;
+}
+std::string DesktopEnvironment::CopyMarker() {
+    copyMarker_ = system::MakeCopyMarker(InstallLayout::CopyMarkerObjectPrefix);
+    return std::string(InstallLayout::RelaunchMarker) + "=" + copyMarker_.number;
+}
+bool DesktopEnvironment::IsCopyOfFirstProcess() { return session_.copyOfFirstProcess; }
+
+bool IsCopyOfLiveFirstProcess(std::span<const std::string> args) {
+    const std::string prefix = std::string(InstallLayout::RelaunchMarker) + "=";
+    for (const std::string& arg : args)
+        if (arg.starts_with(prefix) && system::CopyMarkerIsLive(InstallLayout::CopyMarkerObjectPrefix,
+                                                                std::string_view(arg).substr(prefix.size())))
+            return true;
+    return false;
 }
 InstallScope DesktopEnvironment::SelectedScope() { return form_.SelectedScope(); }
 void DesktopEnvironment::SelectScope(InstallScope scope) { form_.SelectScope(scope); }
@@ -123,28 +128,23 @@ WindowHandle DesktopEnvironment::MainWindowHandle() { return form_.handle(); }
 
 bool DesktopEnvironment::SomebodyCanSee() { return session_.somebodyCanSee; }
 bool DesktopEnvironment::RunsAsLocalSystem() { return session_.localSystem; }
-LockOutcome DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
+namespace {
+
+class HeldMachineLock final : public HeldLock {
+public:
+    explicit HeldMachineLock(UniqueHeldMutex mutex) : mutex_(std::move(mutex)) {}
+
+private:
+    UniqueHeldMutex mutex_;
+};
+
+}  // namespace
+
+LockAcquisition DesktopEnvironment::AcquireInstallLock(std::int32_t ms) {
     system::MachineLock lock =
         system::TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
-    lock_ = std::move(lock.mutex);
-    if (!lock_) return lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun;
-    // The run before may still be starting its product, which this one must find running
-    // when it stops the programs: waited for, within its bound, and let go at once. Not
-    // by a marked copy, whose own first process holds it until the copy has ended.
-    if (!session_.markedCopy)
-        system::TakeMachineLock(InstallLayout::ProductStartLockName, InstallLayout::ProductStartLockWait,
-                                form_.handle());
-    return LockOutcome::Taken;
-}
-void DesktopEnvironment::ReleaseInstallLock() {
-    // Before the page and the product, on the way to the procedure's end: the next run
-    // waits for their start instead of for the lock. On an error's way out nothing starts.
-    // A marked copy leaves them to its first process, which covers them itself.
-    if (lock_ && std::uncaught_exceptions() == 0 && !session_.markedCopy)
-        startingProduct_ = std::move(system::TakeMachineLock(InstallLayout::ProductStartLockName,
-                                                             InstallLayout::ProductStartLockWait, form_.handle())
-                                         .mutex);
-    lock_.reset();
+    if (!lock.mutex) return {lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun, {}};
+    return {LockOutcome::Taken, std::make_unique<HeldMachineLock>(std::move(lock.mutex))};
 }
 void DesktopEnvironment::WriteStandardError(std::string_view text) { system::WriteStandardErrorLine(text); }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The installer's InstallEnvironment: the real system and the real window.
 
+#include <span>
+#include <string>
+
 #include "engine/install_environment.h"
 #include "system/elevation.h"
 #include "system/folders.h"
@@ -23,11 +26,15 @@ system::Links LinkPolicy(const system::ElevationAnswer& elevation);
 struct Session {
     bool somebodyCanSee = true;  // a person can see its windows (not a service's station, nor session 0)
     bool localSystem = false;    // it runs as the system account
-    // The copy for all users that a first process of ours started and waits for: that
-    // process starts the page and the product, and covers their start.
-    bool markedCopy = false;
+    // The copy for all users that a live first process of ours started and waits for:
+    // that process holds the installer lock for it, and starts the page and the product.
+    bool copyOfFirstProcess = false;
 };
 Session ThisSession();
+
+// Whether the arguments carry the marker of a copy that a live first process of ours
+// vouches for ("--copia-elevada=" and the number it made).
+bool IsCopyOfLiveFirstProcess(std::span<const std::string> args);
 
 // What the last resort, before any window exists, reports through: the same rule for
 // whether a person can see it as every other failure.
@@ -66,6 +73,8 @@ public:
     void LaunchProduct() override;
     Elevation IsProcessElevated() override;
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) override;
+    std::string CopyMarker() override;
+    bool IsCopyOfFirstProcess() override;
     InstallScope SelectedScope() override;
     void SelectScope(InstallScope scope) override;
     void HideProgressBar() override;
@@ -74,8 +83,7 @@ public:
     WindowHandle MainWindowHandle() override;
     bool SomebodyCanSee() override;
     bool RunsAsLocalSystem() override;
-    LockOutcome AcquireInstallLock(std::int32_t milliseconds) override;
-    void ReleaseInstallLock() override;
+    LockAcquisition AcquireInstallLock(std::int32_t milliseconds) override;
     void WriteStandardError(std::string_view text) override;
     OsVersion SystemVersion() override;
     std::string OwnProgramPath() override;
@@ -87,8 +95,7 @@ private:
     system::ElevationAnswer elevation_;
     system::Links links_;
     Session session_;
-    UniqueHeldMutex lock_;
-    UniqueHeldMutex startingProduct_;  // from the lock's release until the procedure's end
+    system::CopyMarker copyMarker_;  // vouches for the copy until this process ends
 };
 
 }  // namespace kolvara

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +50,9 @@ private:
 int RunInstaller() {
     // The payloads are entered before COM, the application object and any window.
     RegisterInstallerPayloads();
+    // The very file that runs is the one a copy for all users is started from: until
+    // this process ends, nobody renames or replaces it under the window.
+    UniqueFile ownFile = HoldFileUnchanged(OwnProgramPath());
     ElevationAnswer elevation = QueryElevation();
     if (elevation.elevated) GuardAgainstUserLinks();
     ComApartment com(::CoInitialize(nullptr));
@@ -58,7 +60,7 @@ int RunInstaller() {
     MainWindow form(app, Form1Description());
     std::vector<std::string> args = CommandLineArguments();
     Session session = ThisSession();
-    session.markedCopy = std::find(args.begin(), args.end(), InstallLayout::RelaunchMarker) != args.end();
+    session.copyOfFirstProcess = IsCopyOfLiveFirstProcess(args);
     DesktopEnvironment env(form, elevation, session);
 
     ButtonActions actions(env);

@@ -1,9 +1,11 @@
 #include "elevation.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "system_library.h"
@@ -73,6 +75,61 @@ void GuardAgainstUserLinks() {
     auto setPolicy = SystemFunction<SetPolicyFunction>(L"kernel32.dll", "SetProcessMitigationPolicy");
     DWORD flags = kEnforceRedirectionTrust;
     if (setPolicy) setPolicy(kRedirectionTrustPolicy, &flags, sizeof(flags));
+}
+
+namespace {
+
+constexpr size_t kMarkerDigits = 32;
+
+// 16 bytes of the system's random source (RtlGenRandom, in advapi32 since XP); where it
+// fails, what this process alone knows now, which no one types by accident either.
+std::string RandomHex() {
+    unsigned char bytes[kMarkerDigits / 2] = {};
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    auto genRandom = SystemFunction<GenRandom>(L"advapi32.dll", "SystemFunction036");
+    if (!genRandom || !genRandom(bytes, sizeof(bytes))) {
+        LARGE_INTEGER counter{};
+        ::QueryPerformanceCounter(&counter);
+        DWORD facts[4] = {::GetCurrentProcessId(), ::GetTickCount(), counter.LowPart,
+                          static_cast<DWORD>(counter.HighPart)};
+        std::memcpy(bytes, facts, sizeof(bytes));
+    }
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += "0123456789abcdef"[byte >> 4];
+        text += "0123456789abcdef"[byte & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+CopyMarker MakeCopyMarker(std::string_view objectPrefix) {
+    CopyMarker marker{RandomHex(), {}};
+    std::wstring name = Utf8ToWide(std::string(objectPrefix) + marker.number);
+    // Anyone may wait on it, which is all a look for it needs; nobody may change it.
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x100000;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                           SDDL_REVISION_1, descriptor.put(), nullptr);
+    SECURITY_ATTRIBUTES security{sizeof(security), descriptor.get(), FALSE};
+    marker.object.reset(::CreateEventW(descriptor ? &security : nullptr, TRUE, FALSE, name.c_str()));
+    return marker;
+}
+
+bool CopyMarkerIsLive(std::string_view objectPrefix, std::string_view number) {
+    // Only the form made above: a backslash or another namespace could name anything.
+    if (number.size() != kMarkerDigits || !std::all_of(number.begin(), number.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return false;
+    std::wstring name = Utf8ToWide(std::string(objectPrefix) + std::string(number));
+    UniqueHandle object(::OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));
+    return object || ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+UniqueFile HoldFileUnchanged(std::string_view path) {
+    return UniqueFile(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::string OwnProgramPath() {

@@ -32,6 +32,25 @@ UniqueHandle StartElevated(HWND owner, std::string_view programPath, std::string
 // points) that users without rights made, where it offers that (Windows 10 22H2, 11).
 void GuardAgainstUserLinks();
 
+// What a first process hands the copy it starts for elevation: a number made up for it
+// (32 hex digits, from the system's random source), and the object of that number
+// (objectPrefix and the number) by which this process vouches for it while it holds
+// the handle. Every account may look for the object: the copy may run as another one.
+struct CopyMarker {
+    std::string number;
+    UniqueHandle object;
+};
+CopyMarker MakeCopyMarker(std::string_view objectPrefix);
+
+// Whether a first process vouches for that number now: it has the form MakeCopyMarker
+// gives, and its object exists.
+bool CopyMarkerIsLive(std::string_view objectPrefix, std::string_view number);
+
+// The file held open for reading, with no sharing but reading: while the handle is
+// kept, nobody can write, rename, replace or delete it. Empty when it cannot be held
+// (a writer has it open).
+UniqueFile HoldFileUnchanged(std::string_view path);
+
 // The full path of the running executable as the system reports it, read in UTF-16
 // and given as UTF-8: an ANSI path could name a different program.
 std::string OwnProgramPath();

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -61,6 +62,30 @@ UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* secur
     return {};
 }
 
+// The security of a lock as the system writes it down, in the system's own words.
+std::wstring SecurityText(PSECURITY_DESCRIPTOR descriptor) {
+    UniqueLocal<LPWSTR> text;
+    if (!descriptor || !::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                           descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, text.put(), nullptr))
+        return {};
+    return text.get();
+}
+
+// Whether the mutex of that name is an installer's: every installer makes it with
+// kLockSecurity, another program with its own. One whose security cannot be read is
+// taken for an installer's, as it was before the lock could be read by everyone.
+bool IsInstallersLock(const std::wstring& name, PSECURITY_DESCRIPTOR ours) {
+    UniqueHandle readable(::OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
+    if (!readable) return true;
+    PACL dacl = nullptr;
+    UniqueLocal<PSECURITY_DESCRIPTOR> theirs;
+    if (::GetSecurityInfo(readable.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                          theirs.put()) != ERROR_SUCCESS)
+        return true;
+    std::wstring expected = SecurityText(ours);
+    return expected.empty() || SecurityText(theirs.get()) == expected;
+}
+
 }  // namespace
 
 MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation) {
@@ -75,7 +100,7 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigat
         if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr)) {
             DWORD woke = WaitForObjectWithMessages(lock.get(), left, navigation);
             if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return {UniqueHeldMutex(lock.release())};
-            return {};
+            return {UniqueHeldMutex(), !IsInstallersLock(wide, descriptor.get())};
         }
         // Held by something this process cannot see into: looked at again in a moment.
         if (left == 0) return {UniqueHeldMutex(), true};

@@ -29,7 +29,8 @@ void WriteStandardErrorLine(std::string_view text);
 // one left by a process that was killed is taken over. A name that exists but cannot be
 // opened (an object of another kind, or a mutex whose security shuts this account out)
 // counts as held, and is looked at again in a moment. Letting go of the mutex member
-// lets go of the mutex.
+// lets go of the mutex. Held past the time by a mutex with other security than
+// kLockSecurity, or by a name that cannot be opened, it was another program's.
 struct MachineLock {
     UniqueHeldMutex mutex;  // empty after the time-out
     // After the time-out: the name was held by something this process could not open,
@@ -38,8 +39,9 @@ struct MachineLock {
 };
 MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation = nullptr);
 
-// Every account may wait for the lock and take it; only the system and administrators
-// may do more with it (change its security, say).
-inline constexpr wchar_t kLockSecurity[] = L"D:(A;;0x100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
+// Every account may wait for the lock, take it and read its security (which tells an
+// installer's lock from another program's mutex of its name); only the system and
+// administrators may do more with it (change its security, say).
+inline constexpr wchar_t kLockSecurity[] = L"D:(A;;0x120001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
 
 }  // namespace kolvara::system

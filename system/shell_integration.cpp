@@ -79,18 +79,27 @@ void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view v
     if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
 }
 
-bool OpenWebPage(std::string_view address) {
-    if (address.empty()) return false;
-    auto shellExecute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
-    if (!shellExecute) return false;
-    HINSTANCE result = shellExecute(nullptr, nullptr, Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(result) > 32;
+namespace {
+
+// The shell opens it before it returns (no start left to a thread that may end with the
+// process), and shows no dialog of its own: "Open with" or "Windows cannot find" would
+// wait for a person while the run still holds the machine's installer lock.
+bool ShellOpen(HWND owner, const std::wstring& file) {
+    auto shellExecuteEx = SystemFunction<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    if (!shellExecuteEx) return false;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = owner;
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return shellExecuteEx(&info) != FALSE;
 }
 
-void LaunchProgram(HWND owner, std::string_view program) {
-    std::wstring path = Utf8ToWide(program);
-    if (auto shellExecute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW"))
-        shellExecute(owner, nullptr, path.c_str(), L"", L"", SW_SHOWNORMAL);
-}
+}  // namespace
+
+bool OpenWebPage(std::string_view address) { return !address.empty() && ShellOpen(nullptr, Utf8ToWide(address)); }
+
+void LaunchProgram(HWND owner, std::string_view program) { ShellOpen(owner, Utf8ToWide(program)); }
 
 }  // namespace kolvara::system

@@ -26,6 +26,8 @@ void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_vi
 void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName);
 
 // Asks the default handler of the address to open it; yes when the shell accepted.
+// Neither call shows a dialog of the shell's, and both return once the shell has
+// handed the address or the program on.
 bool OpenWebPage(std::string_view address);
 
 // Hands a program to the shell to start; does not wait for it and reports nothing.

@@ -104,6 +104,16 @@ TEST_F(Deployed, AllUsersInstallsAndStartsNeitherPageNorProduct) {
     EXPECT_EQ(ProductStarts(0), std::vector<std::string>{}) << "the product started for nobody";
 }
 
+// A program that holds the name that once covered the product's start holds no
+// deployment up: it ends well within the time the service gives it.
+TEST_F(Deployed, AHolderOfAnotherNameOfOursHoldsNoDeploymentUp) {
+    LockHolder squatter("Global\\Zentrovia.Kolvara.Inicio", LockHolder::Maker::AnotherProgram);
+    DeploymentTool tool;
+    tool.Start(L"-s", 20000);
+    EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
 // A packager's habit: "/S" is no switch. There is no window to wait in.
 TEST_F(Deployed, WithoutASwitchTheRunEndsWithOneAndChangesNothing) {
     DeploymentTool tool;
@@ -156,6 +166,7 @@ TEST_F(Deployed, AHiddenInstallAndADesktopUpdateRunOneAfterTheOther) {
     EXPECT_TRUE(product.Ended());
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(Pages(1), kHomePageOnce) << "the desktop's update opens the page, the hidden install does not";
+    EXPECT_EQ(ProductsRunning(2), 1u);
 }
 
 // Over an earlier install with the product running, 0.3 s apart: alone, the second
@@ -172,12 +183,29 @@ TEST_F(EndToEnd, TwoSilentInstallsAtOnceRunOneAfterTheOther) {
     EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(Pages(2), (std::vector<std::string>(2, "https://www.zentrovia.com/")));
+    EXPECT_EQ(ProductsRunning(3), 1u) << "the second run's stop phase did not end the product the first started";
 }
 
-// "Instalación nueva" for all users in the window: its elevated copy holds the lock,
-// never the window's own process, which waits for the copy (holding it there would
-// deadlock); an update started meanwhile waits its turn instead of writing into the
-// tree the copy is removing.
+// Four runs of the update program half a second apart, beside a program that holds the
+// name that once covered the product's start: each waits only for the run before it.
+TEST_F(EndToEnd, FourUpdatesHalfASecondApartEachEndWithZeroAndLeaveOneProduct) {
+    MakeEarlierInstall();
+    LockHolder squatter("Global\\Zentrovia.Kolvara.Inicio", LockHolder::Maker::AnotherProgram);
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) ::Sleep(500);  // the scenario's half second, not a condition
+        runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-u"));
+    }
+    EXPECT_EQ(RunTogether(runs), std::vector<Outcome>(4, kClean));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Pages(4), (std::vector<std::string>(4, "https://www.zentrovia.com/")));
+    EXPECT_EQ(ProductsRunning(4), 1u);
+}
+
+// "Instalación nueva" for all users in the window: the window's process holds the lock
+// for its elevated copy, from before the copy until it has started the product; an
+// update started meanwhile waits its turn instead of writing into the tree the copy is
+// removing, and then ends the product the window started.
 TEST_F(EndToEnd, TheWindowsInstallAndAnUpdateRunOneAfterTheOther) {
     MakeEarlierInstall();
     std::vector<std::unique_ptr<ChildProcess>> runs;
@@ -192,6 +220,32 @@ TEST_F(EndToEnd, TheWindowsInstallAndAnUpdateRunOneAfterTheOther) {
     EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+    EXPECT_EQ(Pages(2), (std::vector<std::string>(2, "https://www.zentrovia.com/")));
+    EXPECT_EQ(ProductsRunning(2), 1u);
+}
+
+// The update program's "-u" first (a file it needs held for a few seconds), and
+// "Instalación nueva" for all users pressed a second later: the window waits for the
+// update's lock before it starts its copy, so the update is held up by nothing of the
+// window's, and the copy's stop phase ends the product the update started.
+TEST_F(EndToEnd, AnUpdateThenTheWindowsInstallRunOneAfterTheOtherWithOneProduct) {
+    MakeEarlierInstall();
+    FileHolder held(kProgramFiles[2], "", Hold{0, 4000});
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-u"));
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L""));
+    HWND form = runs[1]->WaitForWindow(L"TForm1");
+    ASSERT_NE(form, nullptr);
+    ::Sleep(1000);                          // the scenario's second, not a condition
+    Click(FindControl(form, "BCButton3"));  // "Instalación nueva", all users
+    DWORD copy = WaitForChildNamed(runs[1]->id(), L"KolvaraSetup.exe", 60000);
+    ASSERT_NE(copy, 0u) << "no copy for all users";
+    EXPECT_NE(runs[0]->WaitForExit(0), STILL_ACTIVE) << "the copy started while the update still ran";
+    std::vector<Outcome> outcomes = RunTogether(runs);
+    EXPECT_EQ(outcomes, std::vector<Outcome>(2, kClean));
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(Pages(2), (std::vector<std::string>(2, "https://www.zentrovia.com/")));
+    EXPECT_EQ(ProductsRunning(2), 1u);
 }
 
 TEST_F(EndToEnd, ALockLeftByAKilledInstallerIsTakenOver) {
@@ -211,7 +265,7 @@ TEST_F(EndToEnd, ALockLeftByAKilledInstallerIsTakenOver) {
 // tells a deployment tool whether to try again later; nothing was stopped or written.
 struct LockTimeOutCase {
     const char* name;
-    enum { Installer, ShutMutex, Event } holder;
+    enum { Installer, OthersMutex, ShutMutex, Event } holder;
     const wchar_t* arguments;
     const wchar_t* message;
     DWORD exitCode;
@@ -233,6 +287,7 @@ TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
     SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
     if (c.holder == LockTimeOutCase::Installer) installer.emplace(name);
+    if (c.holder == LockTimeOutCase::OthersMutex) installer.emplace(name, LockHolder::Maker::AnotherProgram);
     if (c.holder == LockTimeOutCase::ShutMutex) squatter.reset(::CreateMutexW(&shut, FALSE, Utf8ToWide(name).c_str()));
     if (c.holder == LockTimeOutCase::Event)
         squatter.reset(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(name).c_str()));
@@ -259,6 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, LockTimeOut,
     ::testing::Values(LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
                                       L"Another installation of Kolvara is still running", 1618},
+                      LockTimeOutCase{"AnotherProgramsMutex", LockTimeOutCase::OthersMutex, L"-u",
+                                      L"The installation lock of Kolvara is held by another program", 1},
                       LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
                                       L"The installation lock of Kolvara is held by another program", 1},
                       LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",

@@ -54,5 +54,39 @@ TEST_F(EndToEnd, AHardLinkedCopyOfTheInstallerNamedLikeTheProductSurvivesAFreshI
     EXPECT_TRUE(ProgramFilesAreThePayloads());
 }
 
+// The window's process holds its own file for the copy for all users it may start: the
+// file cannot be renamed, replaced or deleted under the window, so the copy is the very
+// program that runs.
+TEST_F(EndToEnd, TheInstallersFileCannotBeRenamedReplacedOrDeletedUnderItsWindow) {
+    std::wstring program = Utf8ToWide(FreshFolder("held-installer") + "\\KolvaraSetup.exe");
+    ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
+    std::wstring other = Utf8ToWide(FreshFolder("other-program") + "\\other.exe");
+    WriteFileBytes(WideToUtf8(other), g_payloads[0]);  // another program
+    ChildProcess window(program, L"");
+    ASSERT_NE(window.WaitForWindow(L"TForm1"), nullptr);
+    EXPECT_FALSE(::MoveFileW(program.c_str(), (program + L".movido").c_str())) << "renamed";
+    EXPECT_FALSE(::MoveFileExW(other.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced";
+    EXPECT_FALSE(::CopyFileW(other.c_str(), program.c_str(), FALSE)) << "written over";
+    EXPECT_FALSE(::DeleteFileW(program.c_str())) << "deleted";
+    EXPECT_EQ(ReadFileBytes(WideToUtf8(program)), ReadFileBytes(WideToUtf8(g_installer)));
+    // A second run of the same file holds it alongside, and installs.
+    EXPECT_EQ(Run(L"-s", Rights::AsCaller, program), kClean);
+    EXPECT_FALSE(window.Ended());
+}
+
+// The copy's marker means something only while a first process vouches for it: typed
+// by hand, or left from one that has ended, it is an install for all users like any
+// other, which takes the lock itself and opens the page and starts the product.
+TEST_F(EndToEnd, ACopysMarkerNoFirstProcessVouchesForInstallsLikeAnyOther) {
+    for (const wchar_t* marker : {L"--copia-elevada", L"--copia-elevada=0123456789abcdef0123456789abcdef"}) {
+        ResetMachine();
+        EXPECT_EQ(Run(std::wstring(L"-all ") + marker), kClean) << WideToUtf8(marker);
+        EXPECT_TRUE(ProgramFilesAreThePayloads());
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+        EXPECT_EQ(Pages(1), kHomePageOnce) << WideToUtf8(marker);
+        EXPECT_EQ(ProductStarts(1), kProductOnce) << WideToUtf8(marker);
+    }
+}
+
 }  // namespace
 }  // namespace kolvara::testing

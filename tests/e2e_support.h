@@ -206,6 +206,12 @@ protected:
     }
 
     static std::vector<std::string> Pages(size_t expected) { return SettledLines(g_pagesLog, expected); }
+    // The product's programs that run once the starts logged have come up, as many as
+    // expected or more: a run's stop phase ends the product a run before it started.
+    static size_t ProductsRunning(size_t startsExpected) {
+        SettledLines(g_programsLog, startsExpected);
+        return ProcessesNamed(L"kolvara.exe").size();
+    }
     // The program paths that the stand-ins logged as they started.
     static std::vector<std::string> ProductStarts(size_t expected) {
         std::vector<std::string> starts;

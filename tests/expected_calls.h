@@ -20,7 +20,10 @@ inline Calls Join(std::initializer_list<Calls> parts) {
     return all;
 }
 
+inline const Calls kTakeLock = {"AcquireInstallLock(120000)"};
 inline const Calls kStart = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000)"};
+// A copy whose first process holds the lock for it takes none.
+inline const Calls kStartOfCopy = {"DisableButtons", "SetBusy(on)"};
 // A procedure lets the lock go on every way out, before its error reaches a prompt.
 inline const Calls kRelease = {"ReleaseInstallLock"};
 // The rows' target files, each behind a space, as the recording environment lists them.
@@ -72,18 +75,28 @@ inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                                  "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
-// The lock goes before the page and the product start: a dialog they open holds nothing off.
-inline const Calls kFinish = Join({kRelease, kPageAndProduct, {"CloseMainWindow"}});
+// The lock goes only once the product has been started, which the next run's stop phase
+// then finds; the shell shows no dialog there to wait for.
+inline const Calls kFinish = Join({kPageAndProduct, kRelease, {"CloseMainWindow"}});
 
 inline Calls Install(const Calls& autostart) {
     return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kFinish});
 }
-// The copy for all users that a first process started, which leaves the page and the
-// product to that process, and a run for nobody who can use them (a hidden window
-// station, the system account).
+// A run for nobody who can use the page and the product (a hidden window station, the
+// system account).
 inline Calls InstallWithoutPageAndProduct(const Calls& autostart) {
     return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kRelease, {"CloseMainWindow"}});
 }
+// The copy for all users that a live first process started: that process holds the lock
+// and starts the page and the product.
+inline Calls InstallAsCopy(const Calls& autostart) {
+    return Join({kStartOfCopy, kNothingRunning, FreshWrites(false), kShortcuts, autostart, {"CloseMainWindow"}});
+}
+// The first process of an install for all users: the lock before the copy, and let go
+// only once the page and the product have been started.
+inline const std::string kCopyStarted =
+    "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada=" + std::string(32, '7') + ")";
+inline const Calls kThroughCopy = {"AcquireInstallLock(120000)", "CopyMarker", kCopyStarted};
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
 
 }  // namespace kolvara::testing::expected

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/install_layout.h"
 #include "installer_driver.h"
 #include "system/process_control.h"
 #include "system/text.h"
 #include "system/win_handles.h"
+#include "test_files.h"
 
 namespace kolvara::testing {
 
@@ -162,6 +165,27 @@ void RunUnix(const std::string& command) {
     WaitUntil([&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000);
     ASSERT_TRUE(::DeleteFileW(marker.c_str())) << "the command did not finish: " << command;
 }
+
+namespace {
+
+// C:\a\b as Linux sees it in the prefix of this process.
+std::string UnixPath(const std::string& windowsPath) {
+    char prefix[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
+    std::string path = std::string(prefix) + "/drive_c" + windowsPath.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+}  // namespace
+
+FolderBehindALink::FolderBehindALink(const std::string& name) : base_(FreshFolder(name)), link_(base_ + "\\via") {
+    ::CreateDirectoryW(Utf8ToWide(base_ + "\\real").c_str(), nullptr);
+    ::CreateDirectoryW(Utf8ToWide(base_ + "\\empty").c_str(), nullptr);
+    RunUnix("ln -s real '" + UnixPath(link_) + "'");
+}
+
+void FolderBehindALink::PointAway() { RunUnix("ln -sfn empty '" + UnixPath(link_) + "'"); }
 
 void WaitForBrowsers(DWORD timeoutMs) {
     WaitUntil([] { return !IsProcessRunning("winebrowser.exe"); }, timeoutMs);

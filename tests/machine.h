@@ -54,6 +54,20 @@ DWORD WaitForChildNamed(DWORD parent, const std::wstring& image, DWORD timeoutMs
 // has finished, at most 15 s.
 void RunUnix(const std::string& command);
 
+// A fresh folder that programs reach through a link which only Linux sees (Windows
+// programs under Wine cannot make one). PointAway re-points it to an empty folder from
+// the Linux side, which no lock of a Windows program stops: whatever was run from the
+// path then names nothing there, as after its folder was moved away.
+class FolderBehindALink {
+public:
+    explicit FolderBehindALink(const std::string& name);
+    const std::string& path() const { return link_; }
+    void PointAway();
+
+private:
+    std::string base_, link_;
+};
+
 // Until every browser launcher, and every browser stand-in it started on the Linux side,
 // has ended: whatever page was handed on is written down by then.
 void WaitForBrowsers(DWORD timeoutMs = 15000);

@@ -29,6 +29,7 @@ public:
     bool somebodyCanSee = true;             // a person can see the windows
     bool localSystem = false;               // the process runs as the system account
     LockOutcome lock = LockOutcome::Taken;  // what the wait for the installer lock comes to
+    bool copyOfFirstProcess = false;        // a live first process vouches for this copy
     std::string unreadableToken;            // the system's words where the token cannot be read
     // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
     int hookWait = 0;
@@ -102,6 +103,11 @@ public:
                std::string(params) + ")");
         return {copyExit, copyExit ? std::string() : copyWhyNot};
     }
+    std::string CopyMarker() override {
+        Record("CopyMarker");
+        return "--copia-elevada=" + std::string(32, '7');
+    }
+    bool IsCopyOfFirstProcess() override { return copyOfFirstProcess; }
     InstallScope SelectedScope() override { return scope; }
     void SelectScope(InstallScope s) override {
         scope = s;
@@ -115,11 +121,12 @@ public:
     WindowHandle MainWindowHandle() override { return kForm1; }
     bool SomebodyCanSee() override { return somebodyCanSee; }
     bool RunsAsLocalSystem() override { return localSystem; }
-    LockOutcome AcquireInstallLock(std::int32_t ms) override {
+    // The token records when it is let go, wherever that happens.
+    LockAcquisition AcquireInstallLock(std::int32_t ms) override {
         Record("AcquireInstallLock(" + std::to_string(ms) + ")");
-        return lock;
+        if (lock != LockOutcome::Taken) return {lock, {}};
+        return {lock, std::make_unique<RecordedLock>(*this)};
     }
-    void ReleaseInstallLock() override { Record("ReleaseInstallLock"); }
     void WriteStandardError(std::string_view text) override { Record("StandardError(" + std::string(text) + ")"); }
     OsVersion SystemVersion() override { return version; }
     std::string OwnProgramPath() override { return ownPath; }
@@ -132,6 +139,14 @@ public:
     static inline const WindowHandle kForm1 = reinterpret_cast<WindowHandle>(0x1234);
 
 private:
+    class RecordedLock final : public HeldLock {
+    public:
+        explicit RecordedLock(RecordingEnvironment& env) : env_(env) {}
+        ~RecordedLock() override { env_.Record("ReleaseInstallLock"); }
+
+    private:
+        RecordingEnvironment& env_;
+    };
     void Record(std::string line) { calls.push_back(std::move(line)); }
     // The rows' target files, each behind a space.
     static std::string Rows(std::span<const PayloadEntry> rows) {

@@ -434,6 +434,17 @@ TEST(Session, AHeldLockIsWaitedForWhileTheWindowIsServedAndTakenOverFromAKilledH
     EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << "an abandoned lock is not taken over";
 }
 
+// A mutex of the lock's name that another program made, with its own security, is held
+// by no installer: past the time it is told apart from another installer's lock.
+TEST(Session, AMutexOfTheLocksNameMadeByAnotherProgramIsToldApartFromAnInstallers) {
+    testing::LockHolder squatter(LockName(), testing::LockHolder::Maker::AnotherProgram);
+    MachineLock lock = TakeMachineLock(LockName(), 300);
+    EXPECT_FALSE(lock.mutex);
+    EXPECT_TRUE(lock.heldByAnotherProgram);
+    squatter.Kill();
+    EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << "free once the other program is gone";
+}
+
 // Let go, the lock is another process's to take.
 TEST(Session, ALockLetGoIsFreeForTheNextRun) {
     {

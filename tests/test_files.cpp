@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "system/session.h"
 #include "system/text.h"
 #include "system/win_handles.h"
 
@@ -118,11 +119,12 @@ Scanner::Scanner(const std::string& path, DWORD holdMs, const std::wstring& even
         throw std::runtime_error("the scanner did not start");
 }
 
-LockHolder::LockHolder(const std::string& name) : LockHolder(name, NewEventName()) {}
+LockHolder::LockHolder(const std::string& name, Maker maker) : LockHolder(name, maker, NewEventName()) {}
 
-LockHolder::LockHolder(const std::string& name, const std::wstring& event)
+LockHolder::LockHolder(const std::string& name, Maker maker, const std::wstring& event)
     : ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
-      process_(SelfPath(), L"--hold-lock \"" + Utf8ToWide(name) + L"\" " + event) {
+      process_(SelfPath(), L"--hold-lock \"" + Utf8ToWide(name) + L"\" " + event +
+                               (maker == Maker::Installer ? L" installer" : L" other")) {
     HANDLE both[] = {ready_.get(), process_.handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0)
         throw std::runtime_error("the lock holder could not take " + name);
@@ -143,9 +145,13 @@ int HoldFileIfAsked(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc == 4 && std::string(argv[1]) == "--hold-lock") {
-        HANDLE lock = ::CreateMutexW(nullptr, FALSE, Utf8ToWide(argv[2]).c_str());
-        if (!lock || ::WaitForSingleObject(lock, 30000) == WAIT_TIMEOUT) return 3;
+    if (argc == 5 && std::string(argv[1]) == "--hold-lock") {
+        if (std::string(argv[4]) == "installer") {
+            if (!system::TakeMachineLock(argv[2], 30000).mutex.release()) return 3;
+        } else {  // the default security of the account that made it
+            HANDLE lock = ::CreateMutexW(nullptr, FALSE, Utf8ToWide(argv[2]).c_str());
+            if (!lock || ::WaitForSingleObject(lock, 30000) == WAIT_TIMEOUT) return 3;
+        }
         ::SetEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str()));
         ::Sleep(INFINITE);  // until killed
     }

@@ -64,16 +64,17 @@ private:
     ChildProcess process_;
 };
 
-// Another process that owns the machine-wide mutex of that name (as another installer
-// holds its lock) until released or killed.
+// Another process that owns the machine-wide mutex of that name until killed: taken as
+// another installer takes its lock, or made by another program with its own security.
 class LockHolder {
 public:
-    explicit LockHolder(const std::string& name);
+    enum class Maker { Installer, AnotherProgram };
+    explicit LockHolder(const std::string& name, Maker maker = Maker::Installer);
     // Ends it at once, as Task Manager would: the mutex is left abandoned.
     void Kill() { process_.Kill(); }
 
 private:
-    LockHolder(const std::string& name, const std::wstring& event);
+    LockHolder(const std::string& name, Maker maker, const std::wstring& event);
     UniqueHandle ready_;
     ChildProcess process_;
 };

@@ -196,17 +196,18 @@ TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
 
 // A screen reader hears the focus only where the keyboard goes: from the button to the
 // busy bar as the procedure starts, and from the bar back to the button when the window
-// comes back (the copy for all users could not start: the installer's file has moved),
+// comes back (the copy for all users could not start: the installer's folder has moved),
 // never on a choice it passes on the way.
 TEST_F(Window, AScreenReaderHearsTheFocusOnlyWhereTheKeyboardGoes) {
-    std::wstring program = Utf8ToWide(FreshFolder("focus-heard")) + L"\\KolvaraSetup.exe";
+    FolderBehindALink folder("focus-heard");
+    std::wstring program = Utf8ToWide(folder.path()) + L"\\KolvaraSetup.exe";
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
     HWND form = Open(false, ChildProcess::Rights::AsCaller, program);
     ASSERT_NE(form, nullptr);
     ::SetForegroundWindow(form);
     PressKey(form, VK_TAB);
     ASSERT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
-    ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    folder.PointAway();
     g_heard.clear();
     HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, Hear, installer_->id(), 0,
                                            WINEVENT_OUTOFCONTEXT);

@@ -14,8 +14,8 @@ namespace {
 using testing::RecordingEnvironment;
 using namespace testing::expected;
 
-const Calls kBusyWhileTheCopyWorks = {"DisableButtons", "SetBusy(on)",
-                                      "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada)"};
+// The lock is taken before the copy starts, and held for it while it works.
+const Calls kBusyWhileTheCopyWorks = Join({{"DisableButtons", "SetBusy(on)"}, kThroughCopy});
 
 struct CopyCase {
     const char* name;
@@ -43,16 +43,18 @@ TEST_P(InstallForAllUsers, WaitsForTheCopyThenFinishesOrComesBack) {
 INSTANTIATE_TEST_SUITE_P(
     InstallButton, InstallForAllUsers,
     ::testing::Values(
-        CopyCase{"CopyInstalled", 0, {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "CloseMainWindow"}},
-        CopyCase{"CopyFailedAndSaidSo", 1, {"EnableButtons", "SetBusy(off)"}},
+        CopyCase{"CopyInstalled",
+                 0,
+                 {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct", "ReleaseInstallLock", "CloseMainWindow"}},
+        CopyCase{"CopyFailedAndSaidSo", 1, {"ReleaseInstallLock", "EnableButtons", "SetBusy(off)"}},
         CopyCase{"CopyNeverStarted",
                  std::nullopt,
-                 {"EnableButtons", "SetBusy(off)",
+                 {"ReleaseInstallLock", "EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.)"}},
         CopyCase{"CopyNeverStartedForAnotherReason",
                  std::nullopt,
-                 {"EnableButtons", "SetBusy(off)",
+                 {"ReleaseInstallLock", "EnableButtons", "SetBusy(off)",
                   "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. "
                   "No se ha instalado nada.\r\nFile not found.)"},
                  "File not found."}),
@@ -72,11 +74,14 @@ TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
         const char* name;
         LockOutcome lock;
         bool update;
+        InstallScope scope = InstallScope::CurrentUser;
     };
-    for (const Case& c : {Case{"update, another run", LockOutcome::AnotherRun, true},
-                          Case{"install, another program", LockOutcome::AnotherProgram, false}}) {
+    for (const Case& c :
+         {Case{"update, another run", LockOutcome::AnotherRun, true},
+          Case{"install, another program", LockOutcome::AnotherProgram, false},
+          Case{"install for all users: no copy", LockOutcome::AnotherRun, false, InstallScope::AllUsers}}) {
         RecordingEnvironment env;
-        env.scope = InstallScope::CurrentUser;
+        env.scope = c.scope;
         env.lock = c.lock;
         EXPECT_THROW(c.update ? UpdateButtonClick(env) : InstallButtonClick(env), InstallLockUnavailable) << c.name;
         EXPECT_EQ(env.calls, Join({kStart, {"EnableButtons", "SetBusy(off)"}})) << c.name;

@@ -207,8 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Window, AllUsersHandOver,
                          });
 
 // A copy that refuses (under Wine the copy of a limited process is limited too) says so
-// itself; one that cannot be started at all (here: its file has moved) is said by the
-// window. Either way the window comes back as it was, and "Usuario actual" still installs.
+// itself; one that cannot be started at all (here: the folder the window was started
+// from was moved away) is said by the window. Either way the window comes back as it was, and "Usuario actual" still
+// installs.
 struct RefusalCase {
     const char* name;
     ChildProcess::Rights rights;
@@ -219,13 +220,12 @@ class AllUsersRefused : public Window, public ::testing::WithParamInterface<Refu
 
 TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstall) {
     const RefusalCase& c = GetParam();
-    std::wstring program = Utf8ToWide(FreshFolder("refused")) + L"\\KolvaraSetup.exe";
+    FolderBehindALink folder("refused");
+    std::wstring program = Utf8ToWide(folder.path()) + L"\\KolvaraSetup.exe";
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
     HWND form = Open(false, c.rights, program);
     ASSERT_NE(form, nullptr);
-    if (c.moveTheInstaller) {
-        ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
-    }
+    if (c.moveTheInstaller) folder.PointAway();
     // "Instalar" by the keyboard, which must come back to it.
     ::SetForegroundWindow(form);
     ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
@@ -275,11 +275,12 @@ INSTANTIATE_TEST_SUITE_P(Window, AllUsersRefused,
                          });
 
 // An accessibility client presses "Instalar" while the keyboard is on the choice: the
-// install for all users starts, and its copy cannot (the installer's file has moved).
+// install for all users starts, and its copy cannot (the installer's folder has moved).
 // The keyboard comes back to the choice it started from, not to a control it rested on
 // earlier.
 TEST_F(Window, AfterARefusedCopyTheKeyboardIsBackOnTheChoiceThatStartedIt) {
-    std::wstring program = Utf8ToWide(FreshFolder("refused-enter")) + L"\\KolvaraSetup.exe";
+    FolderBehindALink folder("refused-enter");
+    std::wstring program = Utf8ToWide(folder.path()) + L"\\KolvaraSetup.exe";
     ASSERT_TRUE(::CopyFileW(g_installer.c_str(), program.c_str(), FALSE));
     HWND form = Open(false, ChildProcess::Rights::AsCaller, program);
     ASSERT_NE(form, nullptr);
@@ -296,7 +297,7 @@ TEST_F(Window, AfterARefusedCopyTheKeyboardIsBackOnTheChoiceThatStartedIt) {
     PressKey(form, VK_TAB, VK_SHIFT);
     PressKey(form, VK_TAB, VK_SHIFT);
     ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
-    ASSERT_TRUE(::MoveFileW(program.c_str(), (program + L".movido").c_str()));
+    folder.PointAway();
     {
         ComPtr<IAccessible> install;
         ReadAccessible(FindControl(form, "BCButton1"), &install);
