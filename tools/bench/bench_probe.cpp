@@ -101,16 +101,16 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "wait") == 0) {
         double before = ProcessorMs(::GetCurrentProcess()), start = Now();
-        kolvara::WaitWithMessages(std::atoi(argv[2]));
+        kolvara::system::WaitWithMessages(std::atoi(argv[2]));
         std::printf("%.1f %.1f\n", Now() - start, ProcessorMs(::GetCurrentProcess()) - before);
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "stop") == 0) {
         // The product and its tools, as the installers leave them running.
-        for (std::string_view name : kolvara::InstallLayout::StopList) kolvara::KillProcessesByName(name);
+        for (std::string_view name : kolvara::InstallLayout::StopList) kolvara::system::KillProcessesByName(name);
         for (int i = 0; i < 100; ++i) {
             bool any = false;
-            for (std::string_view name : kolvara::InstallLayout::StopList) any = any || kolvara::IsProcessRunning(name);
+            for (std::string_view name : kolvara::InstallLayout::StopList) any = any || kolvara::system::IsProcessRunning(name);
             if (!any) break;
             ::Sleep(20);
         }
