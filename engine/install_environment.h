@@ -113,6 +113,8 @@ public:
     virtual void DeleteUserAutostart() = 0;
     virtual void CreateDesktopShortcut(const ShortcutEntry& shortcut) = 0;
     virtual void RegisterAutostart(InstallScope scope) = 0;
+    // The Run key of the scope is on the disk, as far as the system allows.
+    virtual void FlushAutostart(InstallScope scope) = 0;
     virtual bool OpenWebPage(std::string_view address) = 0;
     virtual void LaunchProduct() = 0;
 

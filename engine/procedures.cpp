@@ -21,12 +21,17 @@ void RecoverEndedRuns(InstallEnvironment& env) { env.RecoverEndedRuns(InstallLay
 // All of them or none: never a product of two versions.
 void WriteProgramFiles(InstallEnvironment& env) { env.ExtractPayloads(InstallLayout::Payloads); }
 
-// The autostart value of the scope is written before the per-user one of an earlier
-// install goes, so that no moment finds the product without one. Scope CurrentUser
-// writes over that value in one step instead of deleting it first.
+// The autostart value of the scope is written, and on the disk, before the per-user one
+// of an earlier install goes, so that no moment, nor a power cut, finds the product
+// without one (the machine's and the user's values live in two hives, each written to
+// the disk on its own time). Scope CurrentUser writes over that value in one step
+// instead of deleting it first.
 void RegisterAutostart(InstallEnvironment& env, InstallScope scope) {
     env.RegisterAutostart(scope);
-    if (scope == InstallScope::AllUsers) env.DeleteUserAutostart();
+    env.FlushAutostart(scope);
+    if (scope != InstallScope::AllUsers) return;
+    env.DeleteUserAutostart();
+    env.FlushAutostart(InstallScope::CurrentUser);
 }
 
 void CreateShortcuts(InstallEnvironment& env) {

@@ -82,11 +82,19 @@ void DesktopEnvironment::DeleteUserAutostart() {
 void DesktopEnvironment::CreateDesktopShortcut(const ShortcutEntry& s) {
     system::CreateDesktopShortcut(s.target, s.linkName);
 }
+namespace {
+
+// No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
+HKEY RunKeyRoot(InstallScope scope) { return scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+}  // namespace
+
 void DesktopEnvironment::RegisterAutostart(InstallScope scope) {
-    // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
-    HKEY root = scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    system::SetRegistryString(root, InstallLayout::RunKey, InstallLayout::AutostartValueName,
+    system::SetRegistryString(RunKeyRoot(scope), InstallLayout::RunKey, InstallLayout::AutostartValueName,
                               InstallLayout::AutostartData);
+}
+void DesktopEnvironment::FlushAutostart(InstallScope scope) {
+    system::FlushRegistryKey(RunKeyRoot(scope), InstallLayout::RunKey);
 }
 bool DesktopEnvironment::OpenWebPage(std::string_view address) { return system::OpenWebPage(address); }
 void DesktopEnvironment::LaunchProduct() { system::LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }

@@ -69,6 +69,7 @@ public:
     void DeleteUserAutostart() override;
     void CreateDesktopShortcut(const ShortcutEntry& shortcut) override;
     void RegisterAutostart(InstallScope scope) override;
+    void FlushAutostart(InstallScope scope) override;
     bool OpenWebPage(std::string_view address) override;
     void LaunchProduct() override;
     Elevation IsProcessElevated() override;

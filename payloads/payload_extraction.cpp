@@ -10,6 +10,7 @@
 #include "payload_errors.h"
 #include "payload_registry.h"
 #include "system/folders.h"
+#include "system/leftovers.h"
 #include "system/resources.h"
 #include "system/text.h"
 #include "system/waiting.h"
@@ -37,15 +38,7 @@ DWORD FileMoves::Flush(HANDLE file, const std::wstring&) {
     return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
 }
 
-bool RunMayStillWork(bool opened, DWORD openError, DWORD waitResult) {
-    if (!opened) return openError != ERROR_INVALID_PARAMETER;  // that is: no such process
-    return waitResult == WAIT_TIMEOUT;
-}
-
 namespace {
-
-// A run that may still be at work on its files: one that is alive, or that cannot be asked.
-bool MayStillRun(DWORD process);
 
 // Virus scanners open each new program file as soon as it is closed, and backup and
 // indexing tools open old ones, for a second or more, sharing read and write but not
@@ -84,49 +77,23 @@ private:
     throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));
 }
 
-// The names beside a target that the installer makes: the target's with the process id
-// and a count behind it, "kolvara.exe.1a4-0.nuevo" for a new file and ".viejo" for an
-// old one kept until the change is done, so that two installers at work on the same
-// folder never share one, and a leftover tells which run made it.
+// The names beside a target that the installer makes (system/leftovers.h):
+// "kolvara.exe.1a4-0.nuevo" for a new file and ".viejo" for an old one kept until the
+// change is done.
 constexpr int kNamesToTry = 100;
 constexpr std::wstring_view kNewEnd = L".nuevo";
 constexpr std::wstring_view kOldEnd = L".viejo";
 
-std::wstring BesideName(const std::wstring& target, DWORD process, unsigned count, std::wstring_view end) {
-    wchar_t suffix[40];
-    ::wsprintfW(suffix, L".%lx-%x", process, count);
-    return target + suffix + std::wstring(end);
-}
-
-// The process that made a file of that name beside target, or nothing when the name is
-// not of the installer's own pattern with that end.
-std::optional<DWORD> BesideFileMaker(std::wstring_view targetName, std::wstring_view name, std::wstring_view end) {
-    auto hexRun = [&](size_t& at) {
-        size_t start = at;
-        while (at < name.size() && iswxdigit(name[at]) && at - start < 8) ++at;
-        return at > start && (at == name.size() || !iswxdigit(name[at]));
-    };
-    if (name.size() <= targetName.size() + 1 || _wcsnicmp(name.data(), targetName.data(), targetName.size()) != 0 ||
-        name[targetName.size()] != L'.')
-        return std::nullopt;
-    size_t at = targetName.size() + 1, process = at;
-    if (!hexRun(at) || at >= name.size() || name[at] != L'-') return std::nullopt;
-    size_t processEnd = at++;
-    if (!hexRun(at) || _wcsicmp(name.substr(at).data(), std::wstring(end).c_str()) != 0) return std::nullopt;
-    return static_cast<DWORD>(
-        std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
-}
-
-bool MayStillRun(DWORD process) {
-    if (process == ::GetCurrentProcessId()) return false;  // this one is done with its own
-    UniqueHandle handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
-    DWORD openError = handle ? ERROR_SUCCESS : ::GetLastError();
-    return RunMayStillWork(static_cast<bool>(handle), openError, handle ? ::WaitForSingleObject(handle.get(), 0) : 0);
-}
+// What a look at an ended run's leftovers does: before this run's change, their new
+// files go and a name without its file gets its kept old one back; once the change is
+// done, their kept old files beside a whole file go. A failed run keeps them all: they
+// may be the only way back to the product that was.
+enum class Recovery { BeforeChange, AfterChange };
 
 // RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
 // read of it: each costs a folder read.
-void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves) {
+void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves,
+                   Recovery recovery) {
     struct Kept {
         std::wstring path;
         FILETIME written;
@@ -137,32 +104,59 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
         ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
     for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
         if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::wstring path = folder + entry.cFileName;
         for (size_t i = 0; i < targetNames.size(); ++i) {
-            if (std::optional<DWORD> maker = BesideFileMaker(targetNames[i], entry.cFileName, kNewEnd);
-                maker && !MayStillRun(*maker))
-                DeleteFileNobodyHolds(folder + entry.cFileName);
-            else if (maker = BesideFileMaker(targetNames[i], entry.cFileName, kOldEnd); maker && !MayStillRun(*maker))
-                kept[i].push_back({folder + entry.cFileName, entry.ftLastWriteTime});
+            // A leftover that is a link to a file elsewhere is no run's: neither removed
+            // (under Wine that would remove what it points to) nor moved into place.
+            auto ended = [&](std::wstring_view end) {
+                std::optional<DWORD> maker = BesideNameMaker(targetNames[i], entry.cFileName, end);
+                return maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path);
+            };
+            if (recovery == Recovery::BeforeChange && ended(kNewEnd))
+                DeleteFileNobodyHolds(path);
+            else if (ended(kOldEnd))
+                kept[i].push_back({path, entry.ftLastWriteTime});
         }
     }
     search.reset();
     for (size_t i = 0; i < targetNames.size(); ++i) {
         if (kept[i].empty()) continue;
         const std::wstring target = folder + targetNames[i];
+        bool whole = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
         // A name without its file: a run of an older installer moved the old one aside
         // and ended before the new one came. The newest kept copy is the file it had last.
-        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (!whole && ::GetLastError() == ERROR_FILE_NOT_FOUND && recovery == Recovery::BeforeChange) {
             auto newest = std::max_element(kept[i].begin(), kept[i].end(), [](const Kept& a, const Kept& b) {
                 return ::CompareFileTime(&a.written, &b.written) < 0;
             });
             if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept[i].erase(newest);
         }
-        // The name holds a whole file: what was kept beside it is no longer needed. A
-        // second name of the target's own file (a run ended before its replace) goes too.
-        // Without a file there, a kept one may be all that is left of it: it stays.
-        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-        for (const Kept& old : kept[i]) DeleteFileNobodyHolds(old.path, target);
+        // Once this run's files are in place, what an ended run kept beside them is no
+        // longer needed, a second name of the target's own file included. Without a file
+        // there, a kept one may be all that is left of it: it stays.
+        if (recovery == Recovery::AfterChange && whole)
+            for (const Kept& old : kept[i]) DeleteFileNobodyHolds(old.path);
+    }
+}
+
+// The targets by folder, in their order: each folder is held and read once.
+void RecoverTargets(std::span<const PayloadTarget> targets, Links links, FileMoves& moves, Recovery recovery) {
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
+    for (const PayloadTarget& target : targets) {
+        std::wstring path = Utf8ToWide(target.targetPath);
+        size_t cut = path.find_last_of(L'\\');
+        std::wstring folder = path.substr(0, cut + 1);
+        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (same == folders.end()) same = folders.insert(folders.end(), {folder, {}});
+        same->second.push_back(path.substr(cut + 1));
+    }
+    for (const auto& [folder, names] : folders) {
+        HeldFolders way;
+        if (links == Links::Refuse) {
+            way = HoldFolderChain(folder.substr(0, folder.size() - 1));
+            if (way.state != HeldFolders::State::Real) continue;
+        }
+        RecoverFolder(folder, names, moves, recovery);
     }
 }
 
@@ -332,7 +326,16 @@ private:
     }
 
     DWORD CopyBeside() {
-        if (!::CopyFileW(target_.c_str(), backup_.c_str(), TRUE)) return ::GetLastError();
+        if (!::CopyFileW(target_.c_str(), backup_.c_str(), TRUE)) {
+            DWORD code = ::GetLastError();
+            // A copy cut off half-way (a full disk) is this run's own; a name that was
+            // taken is not.
+            if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+                Patience again(moves_);
+                RemoveOwn(backup_, &again);
+            }
+            return code;
+        }
         UniqueFile copy(::CreateFileW(backup_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         DWORD code = copy ? moves_.Flush(copy.get(), backup_) : ::GetLastError();
         copy.reset();
@@ -419,28 +422,12 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
         if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) RaiseCreateError(file.targetPath(), code);
     change.Done();
     for (ProgramFile& file : files) file.Finish();
+    RecoverTargets(targets, options.links, moves, Recovery::AfterChange);
 }
 
 void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
     FileMoves systemMoves;
-    // The targets by folder, in their order: each folder is held and read once.
-    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
-    for (const PayloadTarget& target : targets) {
-        std::wstring path = Utf8ToWide(target.targetPath);
-        size_t cut = path.find_last_of(L'\\');
-        std::wstring folder = path.substr(0, cut + 1);
-        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
-        if (same == folders.end()) same = folders.insert(folders.end(), {folder, {}});
-        same->second.push_back(path.substr(cut + 1));
-    }
-    for (const auto& [folder, names] : folders) {
-        HeldFolders way;
-        if (links == Links::Refuse) {
-            way = HoldFolderChain(folder.substr(0, folder.size() - 1));
-            if (way.state != HeldFolders::State::Real) continue;
-        }
-        RecoverFolder(folder, names, moves ? *moves : systemMoves);
-    }
+    RecoverTargets(targets, links, moves ? *moves : systemMoves, Recovery::BeforeChange);
 }
 
 }  // namespace kolvara::payloads

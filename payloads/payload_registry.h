@@ -53,12 +53,6 @@ void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_vie
 // targetAttributes: the target's, INVALID_FILE_ATTRIBUTES when it is not there.
 bool MayPassByItself(DWORD error, DWORD targetAttributes);
 
-// Whether the run of the installer that made a leftover may still be at work on it, from
-// what asking about its process gave: alive, or one that cannot be asked (another
-// account's, say), which is given the benefit of the doubt. Only "no such process" or
-// one that has ended lets its leftovers go.
-bool RunMayStillWork(bool opened, DWORD openError, DWORD waitResult);
-
 // How the writes pause, move, link and flush files: the system's own calls unless a
 // caller says otherwise (the window keeps being served while it waits; a test plays a
 // failure or watches the order).
@@ -94,6 +88,8 @@ struct PayloadTarget {
 // any failure every target is its old self again (or absent, as it was) and nothing of
 // the change is left beside it, unless another process still holds a file then. A file
 // that another process holds for a moment is waited for, within a bound for each file.
+// Once the change is done, the old files that ended runs kept beside the targets go;
+// a failed change leaves them where they were.
 // Raises ResourceNotFoundError, FileCreateError or StreamWriteError, naming the file
 // that failed.
 void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTarget> files,
@@ -101,11 +97,12 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 
 // What runs that have ended (killed, or cut off by a power cut) left beside the targets,
 // before anything is written: their new files go, so that they cost no room; a target
-// name that holds no file gets the newest of their kept old files back; kept old files
-// beside a target that holds a file go. Only names of the installer's own pattern, of a
-// run that has ended, that no other process holds and that have no other name (but the
-// target's own, for a kept old file) are touched. With Links::Refuse a folder reached
-// through a link is left alone. Raises nothing.
+// name that holds no file gets the newest of their kept old files back. Their other
+// kept old files stay until ExtractPayloads has put this run's files in place. Only
+// names of the installer's own pattern, of a run that has ended (system/leftovers.h),
+// that no other process holds and that are no links to files elsewhere are touched;
+// a file with other names keeps them. With Links::Refuse a folder reached through a
+// link is left alone. Raises nothing.
 void RecoverEndedRuns(std::span<const PayloadTarget> files, system::Links links = system::Links::Refuse,
                       FileMoves* moves = nullptr);
 

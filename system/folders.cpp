@@ -226,25 +226,15 @@ bool CreateFolder(std::string_view path, Links links) {
     return ::CreateDirectoryW(folder.c_str(), nullptr);
 }
 
-bool DeleteFileNobodyHolds(const std::wstring& path, const std::wstring& sameFile) {
+bool DeleteFileNobodyHolds(const std::wstring& path) {
     UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return false;
     if (info.nNumberOfLinks != 1) {
-        // A file with another name elsewhere is not only ours: its attributes belong to
-        // every name, and clearing read-only here would clear it there too.
-        if (info.nNumberOfLinks != 2 || sameFile.empty()) return false;
-        UniqueFile other(::CreateFileW(sameFile.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        BY_HANDLE_FILE_INFORMATION otherInfo{};
-        if (!other || !::GetFileInformationByHandle(other.get(), &otherInfo) ||
-            otherInfo.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
-            otherInfo.nFileIndexHigh != info.nFileIndexHigh || otherInfo.nFileIndexLow != info.nFileIndexLow)
-            return false;
-        other.reset();
+        // Only this name goes; the file stays under its others. Its attributes belong
+        // to every name: a read-only one is not cleared here, and so stays.
         if (MarkForDeletion(file.get())) return true;
         file.reset();  // Windows XP: by its name
         return ::DeleteFileW(path.c_str());
@@ -258,6 +248,41 @@ bool DeleteFileNobodyHolds(const std::wstring& path, const std::wstring& sameFil
     file.reset();  // Windows XP: by its name, with a moment in which another could open it
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     return ::DeleteFileW(path.c_str());
+}
+
+bool IsFileOfItsOwnFolder(const std::wstring& path) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file || HandleNamesAnotherPlace(file.get())) return false;
+    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const auto finalPath = SystemFunction<FinalPathFunction>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+    if (!finalPath) return true;  // Windows XP, which has no links to files
+    auto finalOf = [&](HANDLE handle) {
+        std::wstring text(MAX_PATH, L'\0');
+        for (;;) {
+            DWORD length = finalPath(handle, text.data(), static_cast<DWORD>(text.size()), 0);
+            if (length == 0) return std::wstring();
+            if (length < text.size()) return text.substr(0, length);
+            text.resize(length);
+        }
+    };
+    size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return false;
+    UniqueFile folder(::CreateFileW(path.substr(0, cut).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return false;
+    std::wstring within = finalOf(folder.get()), itself = finalOf(file.get());
+    if (within.empty() || itself.empty()) return false;
+    if (within.back() != L'\\') within += L'\\';
+    return _wcsicmp((within + path.substr(cut + 1)).c_str(), itself.c_str()) == 0;
+}
+
+bool RootMayGo(bool namesAnotherPlace, bool beginsAVolume, bool keepsFiles) {
+    if (!namesAnotherPlace) return true;
+    // The product folder moved and linked back, or a volume mounted there: the name is
+    // how every shortcut and the autostart reach it.
+    return !keepsFiles && !beginsAVolume;
 }
 
 HeldFolders HoldFolderChain(const std::wstring& folder) {
@@ -306,7 +331,8 @@ bool DeleteFolderTree(std::string_view path, std::span<const std::string_view> k
     for (std::string_view file : keep) kept.push_back(LongForm(FullPath(Utf8ToWide(file))));
     WIN32_FIND_DATAW entry{};
     if (!ReadEntry(tree, entry)) return false;
-    if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0)) return RemoveLink(tree);
+    if (NamesAnotherPlace(entry.dwFileAttributes, entry.dwReserved0))
+        return RootMayGo(true, BeginsAVolume(folder), !kept.empty()) && RemoveLink(tree);
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     return DeleteTree(tree, Kept(std::move(kept)));
 }

@@ -26,21 +26,30 @@ bool CreateFolder(std::string_view path, Links links = Links::Refuse);
 // Depth first, stopping at the first entry that cannot be deleted; a read-only file
 // stops it. Never through a link (a symbolic link, junction or mount point), whether
 // it is the folder itself, a folder on the way to it or an entry below: such a link
-// is removed as a link where the system allows it, and otherwise stops the deletion
-// like any other refusal. Nothing outside the tree is ever reached. Every entry is
-// named in the long form, so that paths over 260 characters and names that end in a
-// dot or a space are reached too.
+// is removed as a link where the system allows it (the folder itself only as RootMayGo
+// says), and otherwise stops the deletion like any other refusal. Nothing outside the tree is ever reached. Every entry
+// is named in the long form, so that paths over 260 characters and names that end in a dot or a space are reached too.
 // With files to keep (full paths, matched without regard to case), those files and the
 // folders on the way to them stay, and the deletion goes on past an entry it cannot
 // delete, as far as it can: yes only when nothing but what is kept is left.
 bool DeleteFolderTree(std::string_view path, std::span<const std::string_view> keep = {});
 
 // Deletes a file that no other process holds open (it is opened shared with nobody
-// first), read-only or not. No when it is held, missing or refused, and when it has
-// more than one name (a hard link): that file is not only the caller's. The one name
-// allowed besides its own is sameFile's, when that is the same file: then only this
-// name goes, and the file's attributes, which both names share, stay.
-bool DeleteFileNobodyHolds(const std::wstring& path, const std::wstring& sameFile = {});
+// first), read-only or not. No when it is held, missing or refused. A file with other
+// names (hard links) keeps them: only this name goes, and the attributes, which every
+// name shares, stay as they are, so that a read-only one stays.
+bool DeleteFileNobodyHolds(const std::wstring& path);
+
+// Whether the file at path is its folder's own entry of that name, and no link to a
+// file in another place (the handle's final path is the folder's and the name). Under
+// Wine a Unix link to a file looks like a plain file to every other call, and a
+// deletion or a move of it acts on what it points to.
+bool IsFileOfItsOwnFolder(const std::wstring& path);
+
+// Whether DeleteFolderTree may remove the folder it was given itself: a link to another
+// place (a junction, a symbolic link) or a folder where a volume is mounted never goes
+// while files are to be kept in it, and a mount point never.
+bool RootMayGo(bool namesAnotherPlace, bool beginsAVolume, bool keepsFiles);
 
 // The folders from below the drive's root down to and including a folder, each held
 // open so that none can be renamed, removed or swapped for a link while they are held.

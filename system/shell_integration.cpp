@@ -8,9 +8,12 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
 
+#include "folders.h"
 #include "install_error.h"
+#include "leftovers.h"
 #include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
@@ -29,6 +32,52 @@ UniqueKey OpenKey(HKEY root, std::string_view path) {
     UniqueKey key;
     if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return {};
     return key;
+}
+
+constexpr std::wstring_view kStagedEnd = L".nuevo";
+
+// What ended runs left beside the link: their staged shortcuts, which nothing else reads.
+void RemoveEndedRunsShortcuts(const std::wstring& linkPath) {
+    size_t cut = linkPath.find_last_of(L'\\');
+    std::wstring folder = linkPath.substr(0, cut + 1), linkFile = linkPath.substr(cut + 1);
+    WIN32_FIND_DATAW entry{};
+    UniqueFind search(
+        ::FindFirstFileExW((linkPath + L".*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
+    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        std::wstring path = folder + entry.cFileName;
+        std::optional<DWORD> maker = BesideNameMaker(linkFile, entry.cFileName, kStagedEnd);
+        if (maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path)) DeleteFileNobodyHolds(path);
+    }
+}
+
+// Saved under a new name of its own beside the link and on disk, then put in place in
+// one replacing rename, as the program files are: the link's name never holds half a
+// shortcut, and a name that is a hard link or a symbolic link into another file is
+// replaced, never written through. What cannot be saved or put in place is skipped.
+void SaveBeside(IPersistFile* file, const std::wstring& linkPath) {
+    RemoveEndedRunsShortcuts(linkPath);
+    for (unsigned count = 0; count < 100; ++count) {
+        std::wstring staged = BesideName(linkPath, ::GetCurrentProcessId(), count, kStagedEnd);
+        // Made new first: the name is this run's own file before the shell writes to it.
+        UniqueFile claimed(
+            ::CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!claimed) {
+            DWORD code = ::GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            return;
+        }
+        claimed.reset();
+        bool saved = SUCCEEDED(file->Save(staged.c_str(), FALSE));
+        if (saved) {
+            UniqueFile written(::CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            saved = written && ::FlushFileBuffers(written.get());
+        }
+        if (!saved ||
+            !::MoveFileExW(staged.c_str(), linkPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            ::DeleteFileW(staged.c_str());
+        return;
+    }
 }
 
 }  // namespace
@@ -56,8 +105,7 @@ void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
     if (!folderPath || !folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) desktop[0] = L'\0';
     // Without a desktop folder the link would land at the root of the current drive.
     if (desktop[0] == L'\0') return;
-    std::wstring linkPath = desktop + Utf8ToWide(linkName);
-    file->Save(linkPath.c_str(), FALSE);
+    SaveBeside(file.get(), desktop + Utf8ToWide(linkName));
 }
 
 void SetRegistryString(HKEY root, std::string_view keyPath, std::string_view valueName, std::string_view data) {
@@ -77,6 +125,11 @@ void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_vi
 
 void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
     if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
+}
+
+bool FlushRegistryKey(HKEY root, std::string_view keyPath) {
+    UniqueKey key = OpenKey(root, keyPath);
+    return key && ::RegFlushKey(key.get()) == ERROR_SUCCESS;
 }
 
 namespace {

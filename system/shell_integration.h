@@ -10,8 +10,11 @@ namespace kolvara::system {
 
 // A link to target in the desktop folder of the account the process runs under, named
 // desktop folder + linkName (which brings its own backslash); its working folder is the
-// target's. Raises ShellLinkError only when the shell-link object cannot be had; a
-// link that cannot be saved is simply not there.
+// target's. It is saved beside that name and put in place in one replacing rename,
+// so the name holds the old link or the whole new one at every instant and is never
+// written through into another file; staged links of ended runs go first. Raises
+// ShellLinkError only when the shell-link object cannot be had; a link that cannot be
+// saved or put in place is simply not there.
 void CreateDesktopShortcut(std::string_view target, std::string_view linkName);
 
 // keyPath begins with a backslash and is opened below root with full access, never
@@ -24,6 +27,10 @@ void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_vi
 
 // Deletes a value; a key that does not open, a missing value and a refusal pass without notice.
 void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName);
+
+// What the key holds is on the disk when it returns yes: the system writes its hives
+// lazily, each on its own time. No when the key does not open or the flush fails.
+bool FlushRegistryKey(HKEY root, std::string_view keyPath);
 
 // Asks the default handler of the address to open it; yes when the shell accepted.
 // Neither call shows a dialog of the shell's, and both return once the shell has

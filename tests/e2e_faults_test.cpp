@@ -178,6 +178,47 @@ TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) 
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
 }
 
+// A run killed between two replaces left the way back in its kept old files; the next
+// run fails (a file another program holds). The old program and update program are
+// still there to go back to, and the run after it puts everything right.
+TEST_F(EndToEnd, AFailedRunKeepsTheWayBackThatAKilledRunLeft) {
+    MakeEarlierInstall();
+    const std::string dead = ".fffffff0-0";  // no process has that id
+    for (int i = 0; i < kFiles; ++i) {
+        if (i < 2) {
+            ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(),
+                                    Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
+            WriteFileBytes(kProgramFiles[i], g_payloads[i]);
+        } else {
+            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str(),
+                                          Utf8ToWide(kProgramFiles[i]).c_str(), nullptr));
+            WriteFileBytes(kProgramFiles[i] + dead + ".nuevo", g_payloads[i]);
+        }
+    }
+    std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
+    Outcome failed = Run(L"-u");
+    holder.reset();
+    EXPECT_EQ(failed.prompt,
+              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": Sharing violation."));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ReadFileBytes(kProgramFiles[i] + dead + ".viejo"), OldBytes(i))
+            << kProgramFiles[i] << ": no way back";
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), InstalledEntries()) << "the killed run's files are left";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+}
+
+// Names that only look like a killed run's: full-width digits are no hex digits.
+TEST_F(EndToEnd, NamesWithFullWidthDigitsAreNoLeftovers) {
+    MakeEarlierInstall();
+    const std::vector<std::string> lookAlikes = {"kolvara.exe.\xEF\xBC\x93-\xEF\xBC\x90.nuevo",
+                                                 "kolvara.exe.\xEF\xBC\x91-\xEF\xBC\x90.viejo"};
+    for (const std::string& name : lookAlikes) WriteFileBytes("C:\\Zentrovia\\Kolvara\\" + name, {std::byte{7}});
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_EQ(ProductFolderEntries(), InstalledEntries(lookAlikes));
+}
+
 // An older installer moved the old product program aside and was killed before the new
 // one came: the name holds no file. The next run gives it back before anything else, so
 // that the product is whole again even where that run then fails.

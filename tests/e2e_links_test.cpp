@@ -49,8 +49,8 @@ TEST_F(EndToEnd, AProductFolderThatIsALinkIsNeverEmptiedNorWrittenThrough) {
     MakeFolderLink("C:\\Zentrovia\\Kolvara", outside.path());
     Outcome outcome = Run(L"-s");
     EXPECT_TRUE(outside.Intact());
-    // Wine cannot remove the link itself (Windows can, and then installs into a real
-    // folder); no program file goes through it.
+    // An elevated run writes no program file through it, and so fails before the old
+    // tree's turn; that removal would leave the link itself in place too.
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt, kProductThroughLink);
 }
@@ -183,6 +183,33 @@ TEST_F(EndToEnd, TheRemovalReachesNamesEndingInADotOrASpaceAndPathsOverTheOldLim
     EXPECT_EQ(ProductFolderEntries(), InstalledEntries()) << "the old tree was not removed whole";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
     EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
+// The desktop's names of the shortcuts as links into other files: one a hard link to
+// the user's notes, one a Unix link to a file outside (made from the Linux side). Each
+// run puts a shortcut of its own in place of the name, and never writes through it.
+TEST_F(EndToEnd, AShortcutsNameThatIsALinkIsReplacedNeverWrittenThrough) {
+    for (const wchar_t* arguments : {L"-s", L"-u"}) {
+        ResetMachine();
+        if (std::wstring(arguments) == L"-u") MakeEarlierInstall();
+        std::string folder = FreshFolder("shortcut-links");
+        const std::vector<std::byte> notes = {std::byte{'n'}, std::byte{'o'}, std::byte{'t'}, std::byte{'a'}};
+        WriteFileBytes(folder + "\\notas.txt", notes);
+        WriteFileBytes(folder + "\\fuera.txt", notes);
+        const std::string desktop = DesktopFolder();
+        ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(desktop + "\\Kolvara.lnk").c_str(),
+                                      Utf8ToWide(folder + "\\notas.txt").c_str(), nullptr));
+        RunUnix("ln -s '" + Unix(folder + "\\fuera.txt") + "' '" + Unix(desktop + "\\Hushbox.lnk") + "'");
+        EXPECT_EQ(Run(arguments), kClean) << WideToUtf8(arguments);
+        EXPECT_EQ(ReadFileBytes(folder + "\\notas.txt"), notes) << WideToUtf8(arguments) << ": written through";
+        EXPECT_EQ(ReadFileBytes(folder + "\\fuera.txt"), notes) << WideToUtf8(arguments) << ": written through";
+        ExpectShortcutsIn(desktop);
+        EXPECT_TRUE(IsFileOfItsOwnFolder(Utf8ToWide(desktop + "\\Hushbox.lnk"))) << "the name is still a link";
+        std::vector<std::string> staged;
+        for (const std::string& name : ListFolder(desktop))
+            if (name.ends_with(".nuevo")) staged.push_back(name);
+        EXPECT_EQ(staged, std::vector<std::string>{}) << "a staged shortcut is left";
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "engine/install_layout.h"
 #include "installer_driver.h"
+#include "system/folders.h"
 #include "system/process_control.h"
 #include "system/shell_integration.h"
 #include "system/text.h"

@@ -69,9 +69,11 @@ inline Calls FreshWrites(bool productFolderExisted) {
 }
 // The failing write of a fresh install.
 inline const Calls kFreshWritesFail = Join({kLookForProduct, kCreateFolders, kAllWrite});
-// The machine's value is written before the user's old one goes: never a moment without one.
-inline const Calls kAutostartAllUsers = {"RegisterAutostart(AllUsers)", "DeleteUserAutostart"};
-inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)"};
+// The machine's value is written, and on the disk, before the user's old one goes: never
+// a moment, nor a power cut, without one.
+inline const Calls kAutostartAllUsers = {"RegisterAutostart(AllUsers)", "FlushAutostart(AllUsers)",
+                                         "DeleteUserAutostart", "FlushAutostart(CurrentUser)"};
+inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)", "FlushAutostart(CurrentUser)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                                  "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};

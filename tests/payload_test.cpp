@@ -15,6 +15,7 @@
 
 #include "payloads/payload_errors.h"
 #include "payloads/payload_registry.h"
+#include "system/leftovers.h"
 #include "system/text.h"
 #include "machine.h"
 #include "test_files.h"
@@ -586,9 +587,15 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
          {{older + "-0.viejo", "older"}, {dead + "-0.viejo", "old"}},
          false,
          "old",
-         {}},
-        {"a kept old file beside a whole target goes", true, {{dead + "-0.viejo", "old"}}, false, "current", {}},
-        {"a second name of the target itself goes", true, {}, true, "current", {}},
+         {older + "-0.viejo"}},
+        // The way back stays until this run's own change is done (KeptOldFilesGoOnlyOnce...).
+        {"a kept old file beside a whole target stays for now",
+         true,
+         {{dead + "-0.viejo", "old"}},
+         false,
+         "current",
+         {dead + "-0.viejo"}},
+        {"a second name of the target itself stays for now", true, {}, true, "current", {dead + "-1.viejo"}},
         {"no file and nothing kept stays so", false, {{dead + "-0.nuevo", "new"}}, false, nullptr, {}},
         {"a kept file that cannot come back stays, all that is left",
          false,
@@ -618,14 +625,89 @@ TEST_F(Extraction, WhatEndedRunsLeftIsPutRightBeforeAnythingIsWritten) {
         RecordingMoves moves;
         moves.play = [&](const std::wstring&, const std::wstring&) { return c.moveFails; };
         RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1), Links::Refuse, &moves);
+        for (const RecordingMoves::Event& e : moves.events)
+            EXPECT_TRUE(e.kind == RecordingMoves::Event::Move && (e.flags & MOVEFILE_WRITE_THROUGH))
+                << c.name << ": " << WideToUtf8(e.from) << " given back without writing it through";
         if (c.expected)
             EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), BytesOf(c.expected)) << c.name;
         else
             EXPECT_FALSE(testing::Exists(Target("kolvara.exe"))) << c.name;
         std::vector<std::string> expected = c.stays;
         if (c.expected) expected.push_back("kolvara.exe");
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderEntries(), expected) << c.name;
     }
+}
+
+// The old files an ended run kept are the way back to the product it found: they go
+// only once this run's own files are all in place, never where this run fails. A kept
+// name goes whatever other names its file has (only that name goes: the file stays
+// under them); its file is the old program file, or the current one itself.
+TEST_F(Change, KeptOldFilesOfAnEndedRunGoOnlyOnceThisRunsChangeIsDone) {
+    const std::string dead = ".fffffff0-0";  // no process has that id
+    std::string elsewhere = testing::FreshFolder("kept-linked-elsewhere");
+    for (int i = 0; i < 4; ++i) {
+        // Killed between two replaces: 0 and 1 new, their old files kept; 2 and 3 old,
+        // each with a second name.
+        if (i < 2) {
+            ASSERT_TRUE(::MoveFileW(Utf8ToWide(paths_[i]).c_str(), Utf8ToWide(paths_[i] + dead + ".viejo").c_str()));
+            WriteFileBytes(paths_[i], new_[i]);
+        } else {
+            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(paths_[i] + dead + ".viejo").c_str(),
+                                          Utf8ToWide(paths_[i]).c_str(), nullptr));
+        }
+    }
+    // The old kolvara.exe and the current unsetup.exe have one more name elsewhere.
+    ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(elsewhere + "\\kolvara.exe").c_str(),
+                                  Utf8ToWide(paths_[0] + dead + ".viejo").c_str(), nullptr));
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Utf8ToWide(elsewhere + "\\unsetup.exe").c_str(), Utf8ToWide(paths_[2]).c_str(), nullptr));
+    const std::vector<std::string> left = FolderEntries();
+    {
+        testing::FileHolder holder(paths_[3]);
+        RecoverEndedRuns(targets_);
+        EXPECT_THROW(Extract(), FileCreateError);
+    }
+    EXPECT_EQ(FolderEntries(), left) << "a failed run threw the way back away";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFileBytes(paths_[i] + dead + ".viejo"), old_[i]);
+    RecoverEndedRuns(targets_);
+    Extract();
+    EXPECT_TRUE(Holds(new_));
+    EXPECT_EQ(ReadFileBytes(elsewhere + "\\kolvara.exe"), old_[0]) << "a file's other name lost it";
+    EXPECT_EQ(ReadFileBytes(elsewhere + "\\unsetup.exe"), old_[2]) << "a file's other name lost it";
+}
+
+// After a failure, an old file that cannot be taken back from its second name keeps
+// that name: it is the only copy of the old file there is.
+TEST_F(Change, AnOldFileThatCannotBeTakenBackKeepsItsSecondName) {
+    RecordingMoves moves;
+    const std::wstring failing = Utf8ToWide(paths_[3]), stuck = Utf8ToWide(paths_[1]);
+    moves.play = [&](const std::wstring& from, const std::wstring& to) -> DWORD {
+        if (to == failing && from.ends_with(L".nuevo")) return ERROR_WRITE_PROTECT;
+        return to == stuck && from.ends_with(L".viejo") ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+    };
+    EXPECT_THROW(Extract(&moves), FileCreateError);
+    EXPECT_EQ(ReadFileBytes(paths_[1]), new_[1]);
+    wchar_t self[16];
+    ::wsprintfW(self, L"%lx", ::GetCurrentProcessId());
+    EXPECT_EQ(ReadFileBytes(paths_[1] + "." + WideToUtf8(self) + "-0.viejo"), old_[1]) << "the only old copy went";
+}
+
+// A second name that is taken already (by an earlier run with this process's id, say)
+// costs the next count, never the run.
+TEST_F(Change, ASecondNameThatIsTakenMovesOnToTheNextCount) {
+    wchar_t self[16];
+    ::wsprintfW(self, L"%lx", ::GetCurrentProcessId());
+    const std::string taken = paths_[0] + "." + WideToUtf8(self) + "-0.viejo";
+    WriteFileBytes(taken, BytesOf("somebody's"));
+    RecordingMoves moves;
+    Extract(&moves);
+    EXPECT_EQ(ReadFileBytes(paths_[0]), new_[0]);
+    bool linked = false;
+    for (const RecordingMoves::Event& e : moves.events)
+        linked = linked || (e.kind == RecordingMoves::Event::Link &&
+                            e.to == Utf8ToWide(paths_[0] + "." + WideToUtf8(self) + "-1.viejo"));
+    EXPECT_TRUE(linked) << "the old file's second name was not the next count";
 }
 
 // A leftover's name may be a second name of somebody else's file: its attributes are
@@ -673,10 +755,10 @@ TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     wchar_t running[16];
     ::wsprintfW(running, L"%lx", alive.id());
     const std::vector<std::string> others = {"kolvara.exe.bak",
-                                             "kolvara.exe.fffffff0-0.nuevo.txt",
-                                             "kolvara.exe.xyz-0.nuevo",
-                                             "refresher.exe.fffffff0-0.nuevo",
-                                             "kolvara.exe.fffffff0.nuevo",
+                                             // full-width digits only look like hex
+                                             "kolvara.exe.\xEF\xBC\x93-\xEF\xBC\x90.nuevo",
+                                             "kolvara.exe.fffffff0-0.nuevo.txt", "kolvara.exe.xyz-0.nuevo",
+                                             "refresher.exe.fffffff0-0.nuevo", "kolvara.exe.fffffff0.nuevo",
                                              "kolvara.exe." + WideToUtf8(running) + "-0.nuevo"};
     for (const std::string& name : others) leftover(name);
 
@@ -695,23 +777,62 @@ TEST_F(Extraction, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
 }
 
 // A leftover goes only where its run is known to be over: a process that cannot be asked
-// about (another account's) may still be writing it.
+// about (another account's) may still be writing it, and a live process is its maker
+// only if it was started before the leftover was last changed; one started later took
+// the id of a run that has ended.
 TEST(Leftovers, GoOnlyWhereTheirRunIsKnownToBeOver) {
+    constexpr std::uint64_t kSecond = 10'000'000, changed = 1000 * kSecond;
     struct Case {
-        bool opened;
-        DWORD openError, waitResult;
+        const char* name;
+        system::MakerFacts maker;
+        std::optional<std::uint64_t> changed;
         bool mayStillWork;
     };
     const Case cases[] = {
-        {true, ERROR_SUCCESS, WAIT_TIMEOUT, true},    // alive
-        {true, ERROR_SUCCESS, WAIT_OBJECT_0, false},  // ended
-        {false, ERROR_INVALID_PARAMETER, 0, false},   // no such process
-        {false, ERROR_ACCESS_DENIED, 0, true},        // cannot be asked
-        {false, ERROR_NOT_ENOUGH_MEMORY, 0, true},
+        {"alive, started before", {true, ERROR_SUCCESS, WAIT_TIMEOUT, changed - kSecond}, changed, true},
+        {"alive, started within a coarse file time",
+         {true, ERROR_SUCCESS, WAIT_TIMEOUT, changed + kSecond},
+         changed,
+         true},
+        {"alive, started later: a reused id",
+         {true, ERROR_SUCCESS, WAIT_TIMEOUT, changed + 3 * kSecond},
+         changed,
+         false},
+        {"alive, its start unknown", {true, ERROR_SUCCESS, WAIT_TIMEOUT, std::nullopt}, changed, true},
+        {"alive, the leftover's time unknown",
+         {true, ERROR_SUCCESS, WAIT_TIMEOUT, changed + 3 * kSecond},
+         std::nullopt,
+         true},
+        {"ended", {true, ERROR_SUCCESS, WAIT_OBJECT_0, changed - kSecond}, changed, false},
+        {"no such process", {false, ERROR_INVALID_PARAMETER, 0, std::nullopt}, changed, false},
+        {"cannot be asked", {false, ERROR_ACCESS_DENIED, 0, std::nullopt}, changed, true},
+        {"no memory to ask", {false, ERROR_NOT_ENOUGH_MEMORY, 0, std::nullopt}, changed, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RunMayStillWork(c.opened, c.openError, c.waitResult), c.mayStillWork)
-            << c.opened << " " << c.openError << " " << c.waitResult;
+    for (const Case& c : cases) EXPECT_EQ(system::RunMayStillWork(c.maker, c.changed), c.mayStillWork) << c.name;
+}
+
+// Made from the Linux side: an ended run's kept old file that is a link to a file
+// outside. It is nobody's way back: never moved into place as the program file, never
+// removed (under Wine that would remove the file it points to).
+TEST(KeptLinks, AKeptOldFileThatIsALinkIsNeitherMovedIntoPlaceNorRemoved) {
+    const std::string outside = "C:\\kolvara-links\\outside\\keep.txt";
+    const std::vector<std::byte> kept = ReadFileBytes(outside);
+    ASSERT_FALSE(kept.empty()) << "the fixture is missing";
+    for (const char* folder : {"C:\\kolvara-links\\kept-link", "C:\\kolvara-links\\kept-link-whole"}) {
+        const std::string path = std::string(folder) + "\\kolvara.exe";
+        const PayloadTarget target{"kolvara", path};
+        PayloadRegistry registry;
+        std::vector<std::byte> bytes = BytesOf("new kolvara");
+        AddOnePiece(registry, "kolvara", bytes);
+        RecoverEndedRuns(std::span<const PayloadTarget>(&target, 1));
+        ExtractPayload(registry, "kolvara", path);
+        EXPECT_EQ(ReadFileBytes(path), bytes) << folder;
+        EXPECT_TRUE(IsFileOfItsOwnFolder(Utf8ToWide(path))) << folder << ": the program file is a link";
+        EXPECT_EQ(ReadFileBytes(outside), kept) << folder << ": the file outside changed";
+        EXPECT_EQ(testing::ListFolder(folder),
+                  (std::vector<std::string>{"kolvara.exe", "kolvara.exe.fffffff0-0.viejo"}))
+            << folder;
+    }
 }
 
 // Every temporary name in use: the error names the one in the way, not the target.
@@ -776,6 +897,27 @@ TEST(ExtractionOnAFullDisk, StopsWithAWriteErrorAndKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(testing::ListFolder(disk), std::vector<std::string>{"kolvara.exe"}) << "no temporary file is left";
+    ::DeleteFileW(Utf8ToWide(target).c_str());
+}
+
+// Without hard links (FAT32, played here) the old file is kept as a copy: one that the
+// full disk cuts off half-way is this run's own and goes with the failure.
+TEST(ExtractionOnAFullDisk, ACopyOfTheOldFileCutOffHalfWayGoesWithTheFailure) {
+    const std::string disk = testing::SmallDiskFolder();
+    ULARGE_INTEGER free{}, total{};
+    if (!::GetDiskFreeSpaceExW(Utf8ToWide(disk).c_str(), &free, &total, nullptr) || total.QuadPart > 16u * 1024 * 1024)
+        GTEST_SKIP() << "no small disk is mounted at " << disk << " (mounting is not allowed on this machine)";
+    std::string target = disk + "\\kolvara.exe";
+    std::vector<std::byte> old(static_cast<size_t>(free.QuadPart * 6 / 10) / 4096 * 4096, std::byte{0x33});
+    WriteFileBytes(target, old);
+    std::vector<std::byte> bytes = BytesOf("new kolvara");
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", bytes);
+    RecordingMoves moves;
+    moves.linkError = ERROR_INVALID_FUNCTION;
+    EXPECT_THROW(ExtractPayload(registry, "kolvara", target, WriteOptions{Links::Refuse, &moves}), FileCreateError);
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(testing::ListFolder(disk), std::vector<std::string>{"kolvara.exe"}) << "half a copy is left";
     ::DeleteFileW(Utf8ToWide(target).c_str());
 }
 

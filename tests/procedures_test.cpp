@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                           e.autostartFails = true;
                           e.scope = InstallScope::CurrentUser;
                       },
-                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, kAutostartCurrentUser, kRelease}),
+                      Join({kStart,
+                            kNothingRunning,
+                            FreshWrites(false),
+                            kShortcuts,
+                            {"RegisterAutostart(CurrentUser)"},
+                            kRelease}),
                       true},
         ProcedureCase{"InstallOverAnEarlierTreeThatFailsLeavesItsTreeSettingsAndAutostart", Procedure::Install,
                       [](RecordingEnvironment& e) {

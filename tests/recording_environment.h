@@ -89,6 +89,9 @@ public:
         Record(s == InstallScope::AllUsers ? "RegisterAutostart(AllUsers)" : "RegisterAutostart(CurrentUser)");
         if (autostartFails) throw RegistryWriteError("Failed to set data for value \"kolvara\"");
     }
+    void FlushAutostart(InstallScope s) override {
+        Record(s == InstallScope::AllUsers ? "FlushAutostart(AllUsers)" : "FlushAutostart(CurrentUser)");
+    }
     bool OpenWebPage(std::string_view address) override {
         Record("OpenWebPage(" + std::string(address) + ")");
         return true;

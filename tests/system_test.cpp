@@ -278,6 +278,9 @@ TEST(Registry, AutostartIsWrittenUnderTheScopesRunKey) {
     RegisterAutostart(InstallScope::AllUsers);
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), quoted) << "the machine's 32-bit view";
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), L"(no value)");
+    // Wine writes its files on its own time whatever is asked; Windows flushes the hive.
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        EXPECT_TRUE(FlushRegistryKey(root, InstallLayout::RunKey)) << (root == HKEY_CURRENT_USER ? "user" : "machine");
 
     DeleteRunValue(HKEY_CURRENT_USER);
     DeleteRunValue(HKEY_LOCAL_MACHINE);
@@ -293,6 +296,7 @@ TEST(Registry, AMissingRunKeyGivesTheErrorAndIsNotCreated) {
         EXPECT_STREQ(error.what(), "Failed to set data for value \"kolvara\"");
     }
     EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no key)");
+    EXPECT_FALSE(FlushRegistryKey(HKEY_CURRENT_USER, InstallLayout::RunKey)) << "a missing key cannot be flushed";
     HKEY key = nullptr;
     ::RegCreateKeyExW(HKEY_CURRENT_USER, run, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     ::RegCloseKey(key);
@@ -412,6 +416,28 @@ TEST(Session, SessionZeroIsNobodysFromVistaOn) {
     for (const Case& c : cases)
         EXPECT_EQ(SomebodyCanSee(c.station, c.session, c.version), c.sees)
             << c.station << " session " << c.session << " on " << c.version.major << "." << c.version.minor;
+}
+
+// A folder that is a link (the product folder moved and linked back) or where a volume
+// is mounted is how every shortcut reaches the product: it never goes while files are
+// kept in it, and a mount point never.
+TEST(Folders, TheFolderItselfGoesOnlyWhereItIsNoLinkOrNothingIsKeptInIt) {
+    struct Case {
+        bool link, volume, keeps, goes;
+    };
+    const Case cases[] = {{false, false, true, true}, {false, false, false, true}, {true, false, true, false},
+                          {true, false, false, true}, {true, true, true, false},   {true, true, false, false},
+                          {false, true, true, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RootMayGo(c.link, c.volume, c.keeps), c.goes) << c.link << c.volume << c.keeps;
+}
+
+// Made from the Linux side: a Unix link to a file outside, which every other Win32
+// call under Wine takes for a plain file.
+TEST(Folders, AFileThatIsALinkToAnotherPlaceIsToldFromItsFoldersOwn) {
+    EXPECT_TRUE(IsFileOfItsOwnFolder(L"C:\\kolvara-links\\file-link\\plain.exe"));
+    EXPECT_FALSE(IsFileOfItsOwnFolder(L"C:\\kolvara-links\\file-link\\enlace.exe"));
+    EXPECT_FALSE(IsFileOfItsOwnFolder(L"C:\\kolvara-links\\file-link\\missing.exe"));
 }
 
 TEST(Session, TheTestAccountIsNotTheSystem) { EXPECT_FALSE(RunsAsLocalSystem()); }

@@ -33,3 +33,13 @@ ln -s ../../../../deep-outside "$root/deep/Kolvara/a/b/c"
 mkdir -p "$root/write/Kolvara" "$root/write-outside"
 echo "must survive" >"$root/write-outside/keep.txt"
 ln -s ../../write-outside "$root/write/Kolvara/Tools"
+
+# Files that are Unix links to a file outside, which Win32 under Wine takes for plain
+# files: beside a plain file, and as an ended run's kept old file, with and without the
+# program file it was kept for.
+mkdir -p "$root/file-link" "$root/kept-link" "$root/kept-link-whole"
+echo "plain" >"$root/file-link/plain.exe"
+ln -s ../outside/keep.txt "$root/file-link/enlace.exe"
+ln -s ../outside/keep.txt "$root/kept-link/kolvara.exe.fffffff0-0.viejo"
+echo "current" >"$root/kept-link-whole/kolvara.exe"
+ln -s ../outside/keep.txt "$root/kept-link-whole/kolvara.exe.fffffff0-0.viejo"

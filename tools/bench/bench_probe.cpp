@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         for (std::string_view name : kolvara::InstallLayout::StopList) kolvara::system::KillProcessesByName(name);
         for (int i = 0; i < 100; ++i) {
             bool any = false;
-            for (std::string_view name : kolvara::InstallLayout::StopList) any = any || kolvara::system::IsProcessRunning(name);
+            for (std::string_view name : kolvara::InstallLayout::StopList)
+                any = any || kolvara::system::IsProcessRunning(name);
             if (!any) break;
             ::Sleep(20);
         }
