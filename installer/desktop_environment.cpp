@@ -67,10 +67,12 @@ private:
 
 void DesktopEnvironment::ExtractPayloads(std::span<const PayloadEntry> entries) {
     WindowServingMoves moves(form_.handle());
-    payloads::ExtractPayloads(payloads::Payloads(), Targets(entries), payloads::WriteOptions{links_, &moves});
+    payloads::ExtractPayloads(payloads::Payloads(), Targets(entries),
+                              payloads::WriteOptions{links_, &moves, keptByEndedRuns_});
+    keptByEndedRuns_.clear();
 }
 void DesktopEnvironment::RecoverEndedRuns(std::span<const PayloadEntry> entries) {
-    payloads::RecoverEndedRuns(Targets(entries), links_);
+    keptByEndedRuns_ = payloads::RecoverEndedRuns(Targets(entries), links_);
 }
 void DesktopEnvironment::DeleteUserSettings() {
     system::DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);

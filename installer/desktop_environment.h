@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/install_environment.h"
 #include "system/elevation.h"
@@ -97,6 +98,9 @@ private:
     system::Links links_;
     Session session_;
     system::CopyMarker copyMarker_;  // vouches for the copy until this process ends
+    // Found by RecoverEndedRuns before this run changed anything; ExtractPayloads
+    // removes them once its change is done.
+    std::vector<std::wstring> keptByEndedRuns_;
 };
 
 }  // namespace kolvara

@@ -84,16 +84,12 @@ constexpr int kNamesToTry = 100;
 constexpr std::wstring_view kNewEnd = L".nuevo";
 constexpr std::wstring_view kOldEnd = L".viejo";
 
-// What a look at an ended run's leftovers does: before this run's change, their new
-// files go and a name without its file gets its kept old one back; once the change is
-// done, their kept old files beside a whole file go. A failed run keeps them all: they
-// may be the only way back to the product that was.
-enum class Recovery { BeforeChange, AfterChange };
-
 // RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
 // read of it: each costs a folder read.
+// RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
+// read of it: the kept old files of ended runs that stay are added to stay.
 void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves,
-                   Recovery recovery) {
+                   std::vector<std::wstring>& stay) {
     struct Kept {
         std::wstring path;
         FILETIME written;
@@ -112,7 +108,7 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
                 std::optional<DWORD> maker = BesideNameMaker(targetNames[i], entry.cFileName, end);
                 return maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path);
             };
-            if (recovery == Recovery::BeforeChange && ended(kNewEnd))
+            if (ended(kNewEnd))
                 DeleteFileNobodyHolds(path);
             else if (ended(kOldEnd))
                 kept[i].push_back({path, entry.ftLastWriteTime});
@@ -122,25 +118,24 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
     for (size_t i = 0; i < targetNames.size(); ++i) {
         if (kept[i].empty()) continue;
         const std::wstring target = folder + targetNames[i];
-        bool whole = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
         // A name without its file: a run of an older installer moved the old one aside
         // and ended before the new one came. The newest kept copy is the file it had last.
-        if (!whole && ::GetLastError() == ERROR_FILE_NOT_FOUND && recovery == Recovery::BeforeChange) {
+        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            ::GetLastError() == ERROR_FILE_NOT_FOUND) {
             auto newest = std::max_element(kept[i].begin(), kept[i].end(), [](const Kept& a, const Kept& b) {
                 return ::CompareFileTime(&a.written, &b.written) < 0;
             });
             if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept[i].erase(newest);
         }
-        // Once this run's files are in place, what an ended run kept beside them is no
-        // longer needed, a second name of the target's own file included. Without a file
-        // there, a kept one may be all that is left of it: it stays.
-        if (recovery == Recovery::AfterChange && whole)
-            for (const Kept& old : kept[i]) DeleteFileNobodyHolds(old.path);
+        // The rest is the way back to the product this run found: it stays until this
+        // run's own change is done.
+        for (const Kept& old : kept[i]) stay.push_back(old.path);
     }
 }
 
 // The targets by folder, in their order: each folder is held and read once.
-void RecoverTargets(std::span<const PayloadTarget> targets, Links links, FileMoves& moves, Recovery recovery) {
+void RecoverTargets(std::span<const PayloadTarget> targets, Links links, FileMoves& moves,
+                    std::vector<std::wstring>& stay) {
     std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
     for (const PayloadTarget& target : targets) {
         std::wstring path = Utf8ToWide(target.targetPath);
@@ -156,7 +151,7 @@ void RecoverTargets(std::span<const PayloadTarget> targets, Links links, FileMov
             way = HoldFolderChain(folder.substr(0, folder.size() - 1));
             if (way.state != HeldFolders::State::Real) continue;
         }
-        RecoverFolder(folder, names, moves, recovery);
+        RecoverFolder(folder, names, moves, stay);
     }
 }
 
@@ -422,12 +417,21 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
         if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) RaiseCreateError(file.targetPath(), code);
     change.Done();
     for (ProgramFile& file : files) file.Finish();
-    RecoverTargets(targets, options.links, moves, Recovery::AfterChange);
+    // What ended runs kept beside the targets, a second name of a target's own file
+    // included, is no longer needed once every target holds its new file. Without a
+    // file there, a kept one may be all that is left of it: it stays.
+    for (const std::wstring& kept : options.keptByEndedRuns) {
+        std::wstring target = kept.substr(0, kept.rfind(L'.', kept.size() - kOldEnd.size() - 1));
+        if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && IsFileOfItsOwnFolder(kept))
+            DeleteFileNobodyHolds(kept);
+    }
 }
 
-void RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
+std::vector<std::wstring> RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
     FileMoves systemMoves;
-    RecoverTargets(targets, links, moves ? *moves : systemMoves, Recovery::BeforeChange);
+    std::vector<std::wstring> stay;
+    RecoverTargets(targets, links, moves ? *moves : systemMoves, stay);
+    return stay;
 }
 
 }  // namespace kolvara::payloads

@@ -72,6 +72,10 @@ public:
 struct WriteOptions {
     system::Links links = system::Links::Refuse;
     FileMoves* moves = nullptr;  // none: the system's own
+    // The old files that ended runs kept, as RecoverEndedRuns found them before this run
+    // changed anything (a file's times change with the change itself): removed once the
+    // change is done.
+    std::span<const std::wstring> keptByEndedRuns;
 };
 
 // A payload and the file it becomes.
@@ -88,7 +92,7 @@ struct PayloadTarget {
 // any failure every target is its old self again (or absent, as it was) and nothing of
 // the change is left beside it, unless another process still holds a file then. A file
 // that another process holds for a moment is waited for, within a bound for each file.
-// Once the change is done, the old files that ended runs kept beside the targets go;
+// Once the change is done, options.keptByEndedRuns go where their target holds a file;
 // a failed change leaves them where they were.
 // Raises ResourceNotFoundError, FileCreateError or StreamWriteError, naming the file
 // that failed.
@@ -98,12 +102,13 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 // What runs that have ended (killed, or cut off by a power cut) left beside the targets,
 // before anything is written: their new files go, so that they cost no room; a target
 // name that holds no file gets the newest of their kept old files back. Their other
-// kept old files stay until ExtractPayloads has put this run's files in place. Only
+// kept old files stay, and are returned, for ExtractPayloads to remove once this run's
+// files are in place. Only
 // names of the installer's own pattern, of a run that has ended (system/leftovers.h),
 // that no other process holds and that are no links to files elsewhere are touched;
 // a file with other names keeps them. With Links::Refuse a folder reached through a
 // link is left alone. Raises nothing.
-void RecoverEndedRuns(std::span<const PayloadTarget> files, system::Links links = system::Links::Refuse,
-                      FileMoves* moves = nullptr);
+std::vector<std::wstring> RecoverEndedRuns(std::span<const PayloadTarget> files,
+                                           system::Links links = system::Links::Refuse, FileMoves* moves = nullptr);
 
 }  // namespace kolvara::payloads

@@ -16,7 +16,9 @@ std::uint64_t Ticks(const FILETIME& time) {
 }
 std::uint64_t Ticks(const LARGE_INTEGER& time) { return static_cast<std::uint64_t>(time.QuadPart); }
 
-bool IsAsciiHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+bool IsAsciiHexDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
 
 // When the leftover was last made or changed: a hard link shares its file's creation
 // and write times, but making the link changes the file, which its change time shows.
@@ -80,7 +82,7 @@ std::optional<DWORD> BesideNameMaker(std::wstring_view fileName, std::wstring_vi
 
 bool RunMayStillWork(const MakerFacts& maker, std::optional<std::uint64_t> changed) {
     if (!maker.opened) return maker.openError != ERROR_INVALID_PARAMETER;  // that is: no such process
-    if (maker.waitResult != WAIT_TIMEOUT) return false;                     // it has ended
+    if (maker.waitResult != WAIT_TIMEOUT) return false;                    // it has ended
     if (!maker.started || !changed) return true;                           // cannot tell: it may be the maker
     return *maker.started < *changed + kCoarsestFileTime;
 }

@@ -428,5 +428,46 @@ TEST_F(EndToEnd, TwentyUpdatesInARowEachSucceed) {
 
 // On Windows 7 and later the search is limited; on Vista and XP the DLLs are loaded ahead.
 
+// ---- Refusals a user meets (AsAUser: run as an account that is not root) -----------
+
+class AsAUser : public EndToEnd {};
+
+// A read-only program file (Wine keeps the attribute as the file's write bits) stops
+// the run at once, before anything is written, with its error; the product stays as it
+// was. As root the kernel would let the write through.
+TEST_F(AsAUser, AReadOnlyProgramFileStopsTheRunAtOnceAndLeavesTheProduct) {
+    for (const wchar_t* arguments : {L"-s", L"-u"}) {
+        ResetMachine();
+        MakeEarlierInstall();
+        WriteFileBytes("C:\\Zentrovia\\Kolvara\\notas.txt", {std::byte{3}});
+        ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(kProgramFiles[1]).c_str(), FILE_ATTRIBUTE_READONLY));
+        std::vector<std::string> before = ProductFolderEntries();
+        Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.exitCode, 1u) << WideToUtf8(arguments);
+        EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[1]) + L"\": " +
+                                              Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))))
+            << WideToUtf8(arguments);
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << WideToUtf8(arguments) << " " << kProgramFiles[i];
+        EXPECT_EQ(ProductFolderEntries(), before) << WideToUtf8(arguments);
+        ::SetFileAttributesW(Utf8ToWide(kProgramFiles[1]).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A folder that refuses new files (the tools folder without write rights) stops the run
+// with the error of the file that could not be made there; every old file stays.
+TEST_F(AsAUser, AFolderThatRefusesNewFilesStopsTheRunAndKeepsEveryOldFile) {
+    MakeEarlierInstall();
+    RunUnix("chmod a-w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
+    Outcome outcome = Run(L"-u");
+    RunUnix("chmod u+w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": " +
+                                          Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+    EXPECT_EQ(ProductFolderEntries(), InstalledEntries());
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+}
+
 }  // namespace
 }  // namespace kolvara::testing

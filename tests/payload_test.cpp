@@ -423,8 +423,8 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    void Extract(FileMoves* moves = nullptr) {
-        ExtractPayloads(registry_, targets_, WriteOptions{Links::Refuse, moves});
+    void Extract(FileMoves* moves = nullptr, std::span<const std::wstring> kept = {}) {
+        ExtractPayloads(registry_, targets_, WriteOptions{Links::Refuse, moves, kept});
     }
 
     PayloadRegistry registry_;
@@ -504,9 +504,8 @@ TEST_F(Change, AfterARunKilledBetweenTwoReplacesTheNextOnePutsAllInPlaceAndLeave
             WriteFileBytes(paths_[i] + dead + ".nuevo", new_[i]);
         }
     }
-    Extract();
-    RecoverEndedRuns(targets_);
-    Extract();
+    std::vector<std::wstring> kept = RecoverEndedRuns(targets_);
+    Extract(nullptr, kept);
     EXPECT_TRUE(Holds(new_));
 }
 
@@ -665,13 +664,14 @@ TEST_F(Change, KeptOldFilesOfAnEndedRunGoOnlyOnceThisRunsChangeIsDone) {
     const std::vector<std::string> left = FolderEntries();
     {
         testing::FileHolder holder(paths_[3]);
-        RecoverEndedRuns(targets_);
-        EXPECT_THROW(Extract(), FileCreateError);
+        std::vector<std::wstring> kept = RecoverEndedRuns(targets_);
+        EXPECT_EQ(kept.size(), 4u);
+        EXPECT_THROW(Extract(nullptr, kept), FileCreateError);
     }
     EXPECT_EQ(FolderEntries(), left) << "a failed run threw the way back away";
     for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFileBytes(paths_[i] + dead + ".viejo"), old_[i]);
-    RecoverEndedRuns(targets_);
-    Extract();
+    std::vector<std::wstring> kept = RecoverEndedRuns(targets_);
+    Extract(nullptr, kept);
     EXPECT_TRUE(Holds(new_));
     EXPECT_EQ(ReadFileBytes(elsewhere + "\\kolvara.exe"), old_[0]) << "a file's other name lost it";
     EXPECT_EQ(ReadFileBytes(elsewhere + "\\unsetup.exe"), old_[2]) << "a file's other name lost it";

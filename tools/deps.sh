@@ -16,6 +16,12 @@ packages=(
   clang-format
 )
 
+# The account the suites that need a read-only file to refuse run Wine as (root's writes
+# all go through).
+if [ "$(id -u)" -eq 0 ] && ! id kolvara-test >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin kolvara-test
+fi
+
 missing=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
