@@ -2,18 +2,22 @@
 BUILD := build
 ARGS ?=
 DOCS ?=
-PAYLOAD_DIR ?=
-# The folder as one word for the shell, whatever spaces it holds, made absolute there.
-# A folder that is not there stays as given, for the scripts to name.
-payload_dir = "$$(if [ -n '$(PAYLOAD_DIR)' ]; then cd '$(PAYLOAD_DIR)' 2>/dev/null && pwd || echo '$(PAYLOAD_DIR)'; fi)"
+# The payload folder exactly as written: make would otherwise expand a $ in it (and run
+# a $(shell ...)) before any script saw it. The scripts take it from the environment.
+override PAYLOAD_DIR := $(value PAYLOAD_DIR)
+export PAYLOAD_DIR
 
 .PHONY: deps configure build run test bench installer check-reproducible format format-check sanitize screenshots clean
 
 deps:
 	@bash tools/deps.sh
 
+# One way to build with the maker's program files: make installer, with its checks.
 configure: deps
-	@cmake --preset default -DPAYLOAD_DIR=$(payload_dir) >$(BUILD).configure.log 2>&1 \
+	@if [ -n "$$PAYLOAD_DIR" ]; then \
+	  echo "make: PAYLOAD_DIR is for make installer, which builds a release with the maker's program files and checks them; make build embeds the stand-ins" >&2; \
+	  exit 1; fi
+	@cmake --preset default -DPAYLOAD_DIR= >$(BUILD).configure.log 2>&1 \
 	  || { cat $(BUILD).configure.log; exit 1; }
 
 build: configure

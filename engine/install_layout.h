@@ -118,6 +118,14 @@ struct InstallLayout {
     static constexpr std::string_view ElevationRefused =
         "La instalación para todos los usuarios necesita derechos de administrador. "
         "No se ha instalado nada.";
+    // The same for standard error, which like every line there is English: log rules
+    // are keyed on them.
+    static constexpr std::string_view ElevationRefusedLine =
+        "The installation for all users needs administrator rights. Nothing was installed.";
+    // Standard error's line where nobody can see a window and no switch was given.
+    static constexpr std::string_view NoSwitchLine =
+        "No switch to run: the installer takes -s (install for this account), -u (update) or -all "
+        "(install for all users).";
 };
 
 }  // namespace kolvara

@@ -64,8 +64,8 @@ void RemoveUserSettings(InstallEnvironment& env) {
     env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
-std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak) {
-    std::string text(InstallLayout::ElevationRefused);
+std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak, std::string_view refused) {
+    std::string text(refused);
     if (!whyNot.empty()) text.append(lineBreak).append(whyNot);
     return text;
 }

@@ -44,9 +44,11 @@ LockToken TakeInstallLock(InstallEnvironment& env);
 // nobody's and would run both with its rights until the next restart.
 bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem);
 
-// What is said when no elevated copy installed for all users: the installer's own words,
-// and the system's on a line of their own (lineBreak between) when there are any.
-std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak = "\r\n");
+// What is said when no elevated copy installed for all users: the installer's own words
+// (refused: the window's, or standard error's), and the system's after lineBreak when
+// there are any.
+std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak = "\r\n",
+                             std::string_view refused = InstallLayout::ElevationRefused);
 
 // The fresh install for the scope selected on the window, as one change: the new
 // program files go in as an update puts them, and only then does the rest of the old

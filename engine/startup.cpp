@@ -23,7 +23,7 @@ bool IsMarkedAsCopy(InstallEnvironment& env, std::span<const std::string> args) 
 
 // No copy for all users: said as the installer's own message, where a person can see it.
 StartupOutcome RefuseAllUsers(InstallEnvironment& env, std::string_view whyNot = {}) {
-    env.WriteStandardError(ElevationRefusal(whyNot, " "));  // one line
+    env.WriteStandardError(ElevationRefusal(whyNot, " ", InstallLayout::ElevationRefusedLine));  // one line
     if (env.SomebodyCanSee()) env.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
 }
@@ -49,12 +49,24 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
     }
 
     // Whole arguments, byte for byte: "-S", "/s" or "-s " are no switches. Asking the
-    // application to end does not stop the walk, so "-s -u" runs both procedures.
+    // application to end does not stop the walk, so "-s -u" runs both procedures. One
+    // run makes one fresh install, though: "-all -s" would leave the machine's Run value
+    // and the user's, and start the product twice at that user's every logon.
     StartupOutcome outcome;
+    bool freshInstallMade = false;
+    auto skipsFreshInstall = [&](std::string_view arg) {
+        if (!freshInstallMade) return false;
+        env.WriteStandardError("Skipped " + std::string(arg) +
+                               ": one run makes one fresh install, and this one has made it.");
+        return true;
+    };
     for (const std::string& arg : args) {
+        if ((arg == InstallLayout::SwitchInstall || arg == InstallLayout::SwitchAllUsers) && skipsFreshInstall(arg))
+            continue;
         if (arg == InstallLayout::SwitchInstall) {
             env.SelectScope(InstallScope::CurrentUser);
             InstallProduct(env);
+            freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchUpdate) {
             needsElevation = false;
@@ -84,11 +96,16 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             }
             env.SelectScope(InstallScope::AllUsers);
             InstallProduct(env, env.IsCopyOfFirstProcess() ? InstallRun::ForTheFirstProcess : InstallRun::OnItsOwn);
+            freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
         }
     }
-    // A window nobody can see would wait for ever: "/S" or "/silent" is no switch.
-    if (outcome.end == StartupEnd::ShowWindow && !env.SomebodyCanSee()) return {StartupEnd::ExitProcess, 1};
+    // A window nobody can see would wait for ever: "/S" or "/silent" is no switch, and
+    // the tool's log hears which there are.
+    if (outcome.end == StartupEnd::ShowWindow && !env.SomebodyCanSee()) {
+        env.WriteStandardError(InstallLayout::NoSwitchLine);
+        return {StartupEnd::ExitProcess, 1};
+    }
     return outcome;
 }
 

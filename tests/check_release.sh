@@ -35,7 +35,7 @@ done
 # A program file over the limit (sparse: it takes no room), one whose name differs only
 # in case twice, and a payload path with a character the build cannot carry.
 mkdir -p "$work/large" "$work/twice"
-cp "$payloads"/*.exe "$work/large/" && truncate -s 257M "$work/large/$last"
+cp "$payloads"/*.exe "$work/large/" && truncate -s $(((256 << 20) + 1)) "$work/large/$last"
 cp "$payloads"/*.exe "$work/twice/" && cp "$payloads/$first" "$work/twice/${first^^}"
 cp "$work/twice/$first" "$work/twice/${first^}" && rm "$work/twice/$first"
 for c in '"' "'" ';' '\'; do mkdir -p "$work/odd$c"; cp "$payloads"/*.exe "$work/odd$c/"; done
@@ -57,7 +57,7 @@ cases=(
   "PAYLOAD_DIR=$work/text|the program file '$work/text/$last' is not a Windows program"
   "PAYLOAD_DIR=$work/cut-224|make installer: the program file '$work/cut-224/$first' is cut short: its headers or section table end past the end of the file"
   "PAYLOAD_DIR=$work/cut-376|make installer: the program file '$work/cut-376/$first' is cut short: its headers or section table end past the end of the file"
-  "PAYLOAD_DIR=$work/large|make installer: the program file '$work/large/$last' is 257 MiB, above the 256 MiB one program file may take in a 32-bit installer"
+  "PAYLOAD_DIR=$work/large|make installer: the program file '$work/large/$last' is 268435457 bytes, above the 268435456 bytes (256 MiB) one program file may take in a 32-bit installer"
   "PAYLOAD_DIR=$work/twice|make installer: the payload folder '$work/twice' has 2 files named $first in some letter case (${first^^} ${first^}): keep one"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/absent.pem SIGN_KEY=$work/key.pem|$work/absent.pem"
   "PAYLOAD_DIR=$payloads SIGN_CERT=$work/cert.pem SIGN_KEY=$work/absent-key.pem|$work/absent-key.pem"
@@ -78,6 +78,63 @@ for case in "${cases[@]}"; do
   check "[$settings] names $named" grep -qF -- "$named" <<<"$message"
   check "[$settings] leaves build/release empty" empty
 done
+# Whole messages, one line each, and build/release left empty: the table's name beside
+# the same name in other letter case (Windows could not even hold both), a certificate
+# out of its dates, a key of another certificate.
+refused() {  # refused DESCRIPTION MESSAGE SETTINGS...
+  local what=$1 expected=$2; shift 2
+  earlier
+  local message
+  message=$(env -u SIGN_CERT -u SIGN_KEY -u SIGN_PASS_FILE -u SIGN_TIMESTAMP_URL BUILD="$work/build" "$@" \
+    timeout 60 "$root/tools/release.sh" 2>&1 </dev/null)
+  check "$what fails" test $? = 1
+  check "$what is said in one line" test "$message" = "$expected"
+  check "$what leaves build/release empty" empty
+}
+second=${files[1]}
+mkdir -p "$work/exact-twice" && cp "$payloads"/*.exe "$work/exact-twice/" && cp "$payloads/$second" "$work/exact-twice/${second^}"
+refused "$second beside ${second^}" \
+  "make installer: the payload folder '$work/exact-twice' has 2 files named $second in some letter case (${second^} $second): keep one" \
+  PAYLOAD_DIR="$work/exact-twice"
+/usr/bin/python3 - "$work" <<'PY'
+import datetime, sys
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+work = sys.argv[1]
+key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+open(f"{work}/dated-key.pem", "wb").write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                            serialization.NoEncryption()))
+name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Kolvara release check, dated")])
+for kind, start, end in (("expired", datetime.datetime(2020, 1, 1), datetime.datetime(2020, 1, 2)),
+                         ("future", datetime.datetime(2099, 1, 1), datetime.datetime(2099, 1, 2))):
+    cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+            .serial_number(x509.random_serial_number()).not_valid_before(start).not_valid_after(end)
+            .sign(key, hashes.SHA256()))
+    open(f"{work}/{kind}.pem", "wb").write(cert.public_bytes(serialization.Encoding.PEM))
+PY
+refused "an expired certificate" \
+  "sign: the certificate '$work/expired.pem' is valid from Jan  1 00:00:00 2020 GMT to Jan  2 00:00:00 2020 GMT, not now: Windows rejects a signature made with it" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/expired.pem" SIGN_KEY="$work/dated-key.pem"
+refused "a certificate not yet valid" \
+  "sign: the certificate '$work/future.pem' is valid from Jan  1 00:00:00 2099 GMT to Jan  2 00:00:00 2099 GMT, not now: Windows rejects a signature made with it" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/future.pem" SIGN_KEY="$work/dated-key.pem"
+refused "a key of another certificate" \
+  "sign: the key '$work/dated-key.pem' does not belong to the certificate '$work/cert.pem'" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/dated-key.pem"
+# The maker's files copied into build/release to check the sums there: refused, and kept.
+earlier
+mkdir -p "$release_folder/programas" && cp "$payloads"/*.exe "$release_folder/programas/"
+message=$(env -u SIGN_CERT BUILD="$work/build" PAYLOAD_DIR="$release_folder/programas" timeout 60 \
+  "$root/tools/release.sh" 2>&1 </dev/null)
+check "a payload folder inside build/release fails" test $? = 1
+check "a payload folder inside build/release is said in one line" test "$message" = \
+  "make installer: the payload folder '$release_folder/programas' is inside build/release, which every release empties as it starts: keep the maker's files in a folder of their own"
+check "a payload folder inside build/release keeps its files" \
+  test "$(ls "$release_folder/programas" | wc -l)" = "${#files[@]}"
+rm -rf "$release_folder/programas"
+
 # A character the build cannot carry is named, as the path is given (through the
 # environment, where a space-separated list of settings cannot hold them).
 for c in '"' "'" ';' '\'; do
@@ -88,10 +145,27 @@ for c in '"' "'" ';' '\'; do
     "make installer: the payload folder '$work/odd$c' has a $c in its path, which the build cannot carry: move or rename it"
   check "a payload path with $c leaves build/release empty" empty
 done
-# Through make too: its recipe quotes nothing of the path.
+# Through make too: its recipe quotes nothing of the path, and make expands nothing of
+# it (a $ would otherwise be taken for a variable, and $(shell ...) run).
 earlier
 message=$(cd "$root" && make --no-print-directory installer BUILD="$work/build" PAYLOAD_DIR="$work/odd'" 2>&1 </dev/null)
 check "through make, a path with ' is named" grep -qF "the payload folder '$work/odd'' has a ' in its path" <<<"$message"
+mkdir -p "$work/dollar\$HOME" "$work/dollarOME" && cp "$payloads"/*.exe "$work/dollarOME/"
+for odd in "$work/dollar\$HOME" "$work/shell\$(shell touch $work/ran)"; do
+  earlier
+  message=$(cd "$root" && make --no-print-directory installer BUILD="$work/build" PAYLOAD_DIR="$odd" 2>&1 </dev/null)
+  check "through make, the path $odd is refused" test $? != 0
+  # Besides make's own "make: *** ... Error 1".
+  check "through make, the path $odd is named as written, in one line" test "$(grep -v '^make: \*\*\* ' <<<"$message")" = \
+    "make installer: the payload folder '$odd' has a \$ in its path, which the build cannot carry: move or rename it"
+  check "through make, $odd leaves build/release empty" empty
+done
+check "through make, nothing in the path ran" test ! -e "$work/ran"
+# make build takes no payload folder: one way to embed the maker's files, with its checks.
+message=$(cd "$root" && make --no-print-directory build BUILD="$work/build" PAYLOAD_DIR="$payloads" 2>&1 </dev/null)
+check "make build with PAYLOAD_DIR is refused" test $? != 0
+check "make build with PAYLOAD_DIR points to make installer" test "$(grep -v '^make: \*\*\* ' <<<"$message")" = \
+  "make: PAYLOAD_DIR is for make installer, which builds a release with the maker's program files and checks them; make build embeds the stand-ins"
 
 # A failed build says what failed, in its own words, and where its whole log is; and
 # leaves no installer anywhere under build/.
@@ -139,6 +213,7 @@ output=$(cd "$root" && make --no-print-directory installer BUILD="$work/build" P
   SIGN_PASS_FILE="$work/con espacios/pass" 2>&1 </dev/null)
 check "the release is made from a folder with spaces, through make" test $? = 0
 check "it says the release is signed" grep -qF "build/release/KolvaraSetup.exe (signed)" <<<"$output"
+check "the signed release can be run" test -x "$release"
 check "the password shows nowhere" bash -c '! grep -q "contraseña" <<<"$1"' _ "$output"
 check "build/release holds the installer and its sums, nothing earlier" \
   test "$(ls "$release_folder" | tr '\n' ' ')" = "KolvaraSetup.exe SHA256SUMS "
@@ -204,4 +279,5 @@ release_of "$built"
 check "a release after a file was replaced by older-stamped bytes succeeds" test $? = 0
 check "it carries the new bytes" carries "$built"
 
-[ "$failures" = 0 ] && echo "release: all checks passed" || { echo "release: $failures checks failed"; exit 1; }
+# Only the failures' trees stay for a look: nothing here reads like a release once it passed.
+[ "$failures" = 0 ] && rm -rf "$work" && echo "release: all checks passed" || { echo "release: $failures checks failed"; exit 1; }

@@ -17,20 +17,20 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara test signi
   -keyout "$work/key.pem" -out "$work/cert.pem" -passout "file:$work/pass" 2>/dev/null
 
 export SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass"
-"$root/tools/sign.sh" "$installer" "$work/KolvaraSetup.exe" >"$work/sign.log" 2>&1
-check "the installer is signed" test -s "$work/KolvaraSetup.exe"
+"$root/tools/sign.sh" "$installer" "$work/KolvaraSetup.signed-by-the-tests.exe" >"$work/sign.log" 2>&1
+check "the installer is signed" test -s "$work/KolvaraSetup.signed-by-the-tests.exe"
 check "the password shows nowhere" bash -c "! grep -q 'contraseña' '$work/sign.log'"
-osslsigncode verify -CAfile "$work/cert.pem" -in "$work/KolvaraSetup.exe" >"$work/verify.log" 2>&1
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/KolvaraSetup.signed-by-the-tests.exe" >"$work/verify.log" 2>&1
 check "osslsigncode verifies the signature" grep -q "Signature verification: ok" "$work/verify.log"
 check "the signature is SHA-256" grep -qi "sha256" "$work/verify.log"
 check "the embedded program files are unchanged" /usr/bin/python3 "$root/tests/check_executable.py" \
-  "$work/KolvaraSetup.exe" "$root/installer/KolvaraSetup.manifest" "$build/generated/payloads.rc" \
+  "$work/KolvaraSetup.signed-by-the-tests.exe" "$root/installer/KolvaraSetup.manifest" "$build/generated/payloads.rc" \
   Executable.test_payloads_are_the_program_files_unaltered
 
 # The signed installer still installs.
 drive_c=$WINEPREFIX/drive_c  # the suite's own prefix
 rm -rf "$drive_c/Zentrovia"
-"$build/wine-run.sh" "$work/KolvaraSetup.exe" -s >/dev/null 2>&1
+"$build/wine-run.sh" "$work/KolvaraSetup.signed-by-the-tests.exe" -s >/dev/null 2>&1
 status=$?
 "$build/wine-run.sh" taskkill /f /im kolvara.exe >/dev/null 2>&1
 check "the signed installer ends with exit code 0" test "$status" = 0
@@ -61,4 +61,5 @@ for missing in SIGN_CERT SIGN_KEY SIGN_PASS_FILE; do
   check "a missing $missing is named" bash -c "grep -q '$missing' <<<\"\$0\" && grep -q 'absent.pem' <<<\"\$0\"" "$message"
   check "nothing is written without $missing" test ! -e "$out"
 done
-[ "$failures" = 0 ] && echo "signing: all checks passed" || { echo "signing: $failures checks failed"; exit 1; }
+# Only a failure's files stay for a look: a signed installer left here would read like a release.
+[ "$failures" = 0 ] && rm -rf "$work" && echo "signing: all checks passed" || { echo "signing: $failures checks failed"; exit 1; }

@@ -4,7 +4,8 @@
    value of KOLVARA_SAMPLE_LOG for it, then a limit in milliseconds) and, once the
    program has ended or the limit has passed, writes result.txt there:
    "exit=<code> windows=<most visible windows of the program at once>", where a program
-   that was still running at the limit (and was then ended) reports exit=timeout. */
+   that was still running at the limit (and was then ended) reports exit=timeout. The
+   program's standard error goes to stderr.txt there, as a tool's log would take it. */
 
 #include <windows.h>
 
@@ -82,8 +83,16 @@ static void WINAPI ServiceMain(DWORD argc, LPWSTR* argv) {
 
     char result[128];
     STARTUPINFOW startup = {sizeof(startup)}; /* the window station and desktop are inherited */
+    wchar_t errorPath[MAX_PATH];
+    Beside(L"stderr.txt", errorPath);
+    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), NULL, TRUE};
+    HANDLE errors = CreateFileW(errorPath, GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, NULL);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = errors;
     PROCESS_INFORMATION info = {0};
-    if (!CreateProcessW(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
+    BOOL started = CreateProcessW(NULL, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info);
+    if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+    if (!started) {
         sprintf(result, "exit=cannot-start-%lu windows=0", GetLastError());
     } else {
         struct Count most = {info.dwProcessId, 0};

@@ -71,6 +71,9 @@ public:
         return d;
     }
 
+    // What the program wrote to its standard error, once the service has reported.
+    static std::string StandardError() { return ReadText(std::wstring(kServiceFolder) + L"\\stderr.txt"); }
+
 private:
     static std::wstring Result() { return std::wstring(kServiceFolder) + L"\\result.txt"; }
     std::wstring program_;
@@ -114,14 +117,32 @@ TEST_F(Deployed, AHolderOfAnotherNameOfOursHoldsNoDeploymentUp) {
     EXPECT_TRUE(ProgramFilesAreThePayloads());
 }
 
-// A packager's habit: "/S" is no switch. There is no window to wait in.
-TEST_F(Deployed, WithoutASwitchTheRunEndsWithOneAndChangesNothing) {
+// A packager's habit: "/S" is no switch. There is no window to wait in: the tool's log
+// hears which switches there are.
+TEST_F(Deployed, WithoutASwitchTheRunSaysWhichThereAreEndsWithOneAndChangesNothing) {
     DeploymentTool tool;
-    for (const wchar_t* arguments : {L"/S", L""}) {
+    for (const wchar_t* arguments : {L"/S", L"-S", L"/silent", L"--all", L""}) {
         tool.Start(arguments);
         EXPECT_EQ(tool.Wait(), kEndedWithOneAndShowedNothing) << WideToUtf8(arguments);
+        EXPECT_EQ(tool.StandardError(),
+                  "No switch to run: the installer takes -s (install for this account), -u (update) or -all "
+                  "(install for all users).\r\n")
+            << WideToUtf8(arguments);
     }
     EXPECT_FALSE(Exists("C:\\Zentrovia"));
+}
+
+// One run makes one fresh install: "-all -s" would leave the machine's Run value and the
+// user's, and start the product twice at that user's logon. The second is skipped, said
+// on standard error; an update after it still runs.
+TEST_F(Deployed, OneRunMakesOneFreshInstall) {
+    DeploymentTool tool;
+    tool.Start(L"-all -s -u");
+    EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing);
+    EXPECT_EQ(tool.StandardError(), "Skipped -s: one run makes one fresh install, and this one has made it.\r\n");
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)") << "the product would start twice at this logon";
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
 }
 
 // ---- One installer at a time ------------------------------------------------------------

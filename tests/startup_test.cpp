@@ -22,8 +22,7 @@ const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"}, Install(kAutosta
 const Calls kSilentUpdate = kUpdate;
 
 const std::string kRefusedLine =
-    "StandardError(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado "
-    "nada.)";
+    "StandardError(The installation for all users needs administrator rights. Nothing was installed.)";
 const std::string kRefused =
     "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
 
@@ -124,8 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                        {"IsProcessElevated"},
                                        kThroughCopy,
                                        kRelease,
-                                       {"StandardError(La instalación para todos los usuarios necesita derechos de "
-                                        "administrador. No se ha instalado nada. File not found.)",
+                                       {"StandardError(The installation for all users needs administrator rights. "
+                                        "Nothing was installed. File not "
+                                        "found.)",
                                         "ShowMessage(La instalación para todos los usuarios necesita derechos de "
                                         "administrador. No se ha instalado nada.\r\nFile not found.)"}}),
                                  Exit(1)},
@@ -244,11 +244,34 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                              Hidden(Nothing),
                                              Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}),
                                              Exit(1)},
-                             CommandLineCase{"HiddenRunWithoutASwitchChangesNothingAndEndsWithOne",
+                             CommandLineCase{"HiddenRunWithoutASwitchSaysWhichThereAreAndEndsWithOne",
                                              {"/S"},
                                              Hidden(Nothing),
-                                             kAbsentProduct,
+                                             Join({kAbsentProduct,
+                                                   {"StandardError(No switch to run: the installer takes -s (install "
+                                                    "for this account), -u "
+                                                    "(update) or -all (install for all users).)"}}),
                                              Exit(1)},
+                             // One run makes one fresh install: the machine's Run value and the user's would
+                             // start the product twice at that user's logon. An update after it still runs.
+                             CommandLineCase{"AllUsersThenSilentMakesOneFreshInstall",
+                                             {"-all", "-s", "-u"},
+                                             Elevated,
+                                             Join({kAbsentProduct,
+                                                   {"IsProcessElevated"},
+                                                   kAllUsersInstall,
+                                                   {"StandardError(Skipped -s: one run makes one fresh install, and "
+                                                    "this one has made it.)"},
+                                                   kSilentUpdate}),
+                                             kEnd},
+                             CommandLineCase{"SilentTwiceMakesOneFreshInstall",
+                                             {"-s", "-s"},
+                                             Nothing,
+                                             Join({kAbsentProduct,
+                                                   kSilentInstall,
+                                                   {"StandardError(Skipped -s: one run makes one fresh install, and "
+                                                    "this one has made it.)"}}),
+                                             kEnd},
                              CommandLineCase{"HiddenAllUsersInstallsWithoutPageAndProduct",
                                              {"-all"},
                                              Hidden(Elevated),

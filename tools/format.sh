@@ -4,7 +4,8 @@
 # differ are named and the exit code is 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files -- '*.c' '*.cpp' '*.h')
+# Every source git knows or would take (a new file not yet added counts too).
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h' | sort -u)
 if [ "${1:-}" = --check ]; then
   wrong=()
   for file in "${sources[@]}"; do

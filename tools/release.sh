@@ -21,6 +21,14 @@ mapfile -t names < <("$here/program-files.sh" | cut -d' ' -f2)
 limit_mib=256
 
 fail() { echo "make installer: $*" >&2; exit 1; }
+# The maker's files copied into the release folder (to check the sums there) are not
+# the place to take the next release from: emptying it would delete them first.
+if [ -n "${PAYLOAD_DIR:-}" ] && [ -d "$PAYLOAD_DIR" ] && [ -d "$build/release" ]; then
+  case "$(cd "$PAYLOAD_DIR" && pwd -P)/" in
+    "$(cd "$build/release" && pwd -P)/"*)
+      fail "the payload folder '$PAYLOAD_DIR' is inside build/release, which every release empties as it starts: keep the maker's files in a folder of their own" ;;
+  esac
+fi
 rm -rf "$build/release"
 mkdir -p "$build/release"
 rm -f "$log"
@@ -34,20 +42,17 @@ done
 [ -d "$PAYLOAD_DIR" ] || fail "the payload folder '$PAYLOAD_DIR' does not exist"
 payloads=$(cd "$PAYLOAD_DIR" && pwd)
 # Each program file by its name in the table, or, as Windows would take it, by the one
-# file whose name differs from it only in letter case.
+# file whose name differs from it only in letter case. Two of one name in any case are
+# one file on Windows: which one is meant cannot be told.
 files=()
 for name in "${names[@]}"; do
-  if [ -e "$payloads/$name" ]; then
-    file=$payloads/$name
-  else
-    mapfile -t alike < <(find "$payloads" -maxdepth 1 -iname "$name" -type f | LC_ALL=C sort)
-    [ ${#alike[@]} -le 1 ] || fail "the payload folder '$payloads' has ${#alike[@]} files named $name in some letter case (${alike[*]##*/}): keep one"
-    file=${alike[0]:-$payloads/$name}
-  fi
+  mapfile -t alike < <(find "$payloads" -maxdepth 1 -iname "$name" \( -type f -o -type l \) | LC_ALL=C sort)
+  [ ${#alike[@]} -le 1 ] || fail "the payload folder '$payloads' has ${#alike[@]} files named $name in some letter case (${alike[*]##*/}): keep one"
+  file=${alike[0]:-$payloads/$name}
   [ -f "$file" ] && [ -r "$file" ] || fail "the program file '$payloads/$name' is missing or cannot be read"
-  size=$(stat -c %s "$file")
+  size=$(stat -L -c %s "$file")
   [ "$size" -le $((limit_mib << 20)) ] ||
-    fail "the program file '$file' is $((size >> 20)) MiB, above the $limit_mib MiB one program file may take in a 32-bit installer"
+    fail "the program file '$file' is $size bytes, above the $((limit_mib << 20)) bytes ($limit_mib MiB) one program file may take in a 32-bit installer"
   files+=("$file")
 done
 # An empty or broken file would build a release that stops every install at it.
@@ -84,6 +89,7 @@ installer=$work/KolvaraSetup.exe
 cp "$work/tree/KolvaraSetup.exe" "$installer"
 if [ -n "${SIGN_CERT:-}" ]; then
   "$here/sign.sh" "$work/tree/KolvaraSetup.exe" "$installer"
+  chmod --reference="$work/tree/KolvaraSetup.exe" "$installer"  # the signer writes a new file
   signed=" (signed)"
 fi
 rm -rf "$work/tree"

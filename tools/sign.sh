@@ -30,8 +30,8 @@ cert_lower=${SIGN_CERT,,}
 case "$cert_lower" in
   *.p12|*.pfx)
     # The bundle is opened first, so that a missing or wrong password is said plainly.
-    if ! openssl pkcs12 -in "$SIGN_CERT" "${pass[@]}" -nokeys -noout </dev/null >/dev/null 2>&1 &&
-       ! openssl pkcs12 -legacy -in "$SIGN_CERT" "${pass[@]}" -nokeys -noout </dev/null >/dev/null 2>&1; then
+    if ! certificate=$(openssl pkcs12 -in "$SIGN_CERT" "${pass[@]}" -nokeys -clcerts </dev/null 2>/dev/null) &&
+       ! certificate=$(openssl pkcs12 -legacy -in "$SIGN_CERT" "${pass[@]}" -nokeys -clcerts </dev/null 2>/dev/null); then
       [ -n "${SIGN_PASS_FILE:-}" ] || fail "the PKCS#12 bundle '$SIGN_CERT' needs a password: set SIGN_PASS_FILE"
       fail "the password in SIGN_PASS_FILE does not open '$SIGN_CERT'"
     fi
@@ -45,9 +45,22 @@ case "$cert_lower" in
     fi
     openssl pkey -in "$SIGN_KEY" "${pass[@]}" -noout </dev/null >/dev/null 2>&1 ||
       fail "the password in SIGN_PASS_FILE does not open the key '$SIGN_KEY'"
+    certificate=$(openssl x509 -in "$SIGN_CERT" </dev/null 2>/dev/null) ||
+      fail "the certificate '$SIGN_CERT' is no PEM certificate"
+    # Signed with another key, the signature would not verify against the certificate.
+    [ "$(openssl x509 -noout -pubkey <<<"$certificate" 2>/dev/null)" = \
+      "$(openssl pkey -in "$SIGN_KEY" "${pass[@]}" -pubout </dev/null 2>/dev/null)" ] ||
+      fail "the key '$SIGN_KEY' does not belong to the certificate '$SIGN_CERT'"
     args+=(-certs "$SIGN_CERT" -key "$SIGN_KEY")
     ;;
 esac
+# Windows rejects a signature whose certificate was not valid when it was made (and,
+# without a time stamp, once it has expired): said now, with its dates.
+from=$(openssl x509 -noout -startdate <<<"$certificate" | cut -d= -f2)
+until=$(openssl x509 -noout -enddate <<<"$certificate" | cut -d= -f2)
+if ! openssl x509 -noout -checkend 0 <<<"$certificate" >/dev/null || [ "$(date -d "$from" +%s)" -gt "$(date +%s)" ]; then
+  fail "the certificate '$SIGN_CERT' is valid from $from to $until, not now: Windows rejects a signature made with it"
+fi
 [ -n "${SIGN_PASS_FILE:-}" ] && args+=(-readpass "$SIGN_PASS_FILE")
 
 staging=$(mktemp "$(dirname "$out")/.signing.XXXXXX")
