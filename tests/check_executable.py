@@ -102,23 +102,36 @@ class Executable(unittest.TestCase):
         translations = [v for info in self.pe.FileInfo[0] if info.Key == b"VarFileInfo" for v in info.Var]
         self.assertEqual(translations[0].entry, {b"Translation": "0x080a 0x04e4"})
 
-    def test_icon_group_mainicon_holds_one_128_pixel_32_bit_image(self):
+    def test_icon_group_mainicon_holds_a_png_for_vista_and_bitmaps_windows_xp_can_draw(self):
         groups = {name_of(e): e for e in resource_entries(self.pe, 14)}
         self.assertEqual(list(groups), ["MAINICON"])
         group = resource_bytes(self.pe, groups["MAINICON"])
-        count = int.from_bytes(group[4:6], "little")
-        self.assertEqual(count, 1)
-        width, height, _, _, _, bits = group[6], group[7], group[8], group[9], group[10:12], group[12:14]
-        self.assertEqual((width, height, int.from_bytes(bits, "little")), (128, 128, 32))
-        icon_id = int.from_bytes(group[18:20], "little")
         icons = {name_of(e): e for e in resource_entries(self.pe, 3)}
-        image = resource_bytes(self.pe, icons[icon_id])
-        if image.startswith(b"\x89PNG"):  # IHDR: width, height, bit depth, colour type 6 (RGBA)
-            self.assertEqual((int.from_bytes(image[16:20], "big"), int.from_bytes(image[20:24], "big")), (128, 128))
-            self.assertEqual((image[24], image[25]), (8, 6))
-        else:  # BITMAPINFOHEADER
-            self.assertEqual(int.from_bytes(image[4:8], "little"), 128)
-            self.assertEqual(int.from_bytes(image[14:16], "little"), 32)
+        found = []
+        for i in range(int.from_bytes(group[4:6], "little")):
+            entry = group[6 + 14 * i:6 + 14 * (i + 1)]
+            size, bits = entry[0] or 256, int.from_bytes(entry[6:8], "little")
+            image = resource_bytes(self.pe, icons[int.from_bytes(entry[12:14], "little")])
+            if image.startswith(b"\x89PNG"):  # IHDR: width, height, bit depth, colour type 6 (RGBA)
+                self.assertEqual((int.from_bytes(image[16:20], "big"), int.from_bytes(image[20:24], "big")),
+                                 (size, size))
+                self.assertEqual((image[24], image[25]), (8, 6))
+                found.append((size, bits, "png"))
+                continue
+            # BITMAPINFOHEADER: the height counts the image and its mask; BI_RGB, uncompressed.
+            width, height = int.from_bytes(image[4:8], "little", signed=True), int.from_bytes(image[8:12], "little")
+            self.assertEqual((width, height, int.from_bytes(image[14:16], "little")), (size, 2 * size, bits))
+            self.assertEqual(int.from_bytes(image[16:20], "little"), 0, f"{size} px, {bits} bits: compressed")
+            colours = (1 << bits) if bits <= 8 else 0
+            row, mask_row = (size * bits + 31) // 32 * 4, (size + 31) // 32 * 4
+            self.assertEqual(len(image), 40 + 4 * colours + (row + mask_row) * size, f"{size} px, {bits} bits")
+            if bits == 32:  # alpha that is not all zero, which XP would draw as a black square
+                alphas = {image[40 + i * 4 + 3] for i in range(size * size)}
+                self.assertGreater(len(alphas), 1, f"{size} px: no alpha")
+            found.append((size, bits, "bitmap"))
+        self.assertEqual(sorted(found), sorted([(128, 32, "png"), (48, 32, "bitmap"), (48, 4, "bitmap"),
+                                                (32, 32, "bitmap"), (32, 4, "bitmap"), (16, 32, "bitmap"),
+                                                (16, 4, "bitmap")]))
 
     def test_payloads_are_the_program_files_unaltered(self):
         expected = {}

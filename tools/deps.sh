@@ -12,7 +12,7 @@ packages=(
   googletest
   python3 python3-pefile icoutils liblnk-utils
   fonts-dejavu-core fonts-wine locales procps
-  nsis osslsigncode openssl python3-cryptography
+  nsis osslsigncode openssl python3-cryptography optipng
   clang-format
 )
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the installer's icon: a white K on a blue rounded square, 128 x 128, 32 bits
-per pixel with alpha, written as an ICO with one image stored as PNG (RGBA, 8 bits a
-channel), which Windows reads from Vista on and which is a tenth of a bitmap's size. Run it again only
-to change the art; the build uses the committed result."""
+"""Draws the installer's icon: a white K on a blue rounded square. The ICO holds the
+128 x 128 image stored as PNG (RGBA, 8 bits a channel), which Windows reads from Vista
+on and which is a tenth of a bitmap's size; and, for Windows XP, which draws only
+uncompressed images, 48, 32 and 16 pixels as 32-bit bitmaps with alpha, and the same
+in 16 colours with a transparency mask, which XP's shell falls back to where the display
+has fewer colours (16 colours: safe mode, a remote session at its lowest). 256-colour
+images would take another 5 KB of the installer's 256 KiB. Each size is drawn from the same art at its own size. Run it again only to
+change the art; the build uses the committed result."""
 
 import math
 import struct
@@ -13,7 +17,7 @@ SIZE = 128
 SAMPLES = 4  # per axis, for smooth edges
 
 
-def rounded_square(x, y, inset=4, radius=28):
+def rounded_square(x, y, inset=4, radius=28):  # in the 128-pixel art's units
     lo, hi = inset, SIZE - inset
     cx = min(max(x, lo + radius), hi - radius)
     cy = min(max(y, lo + radius), hi - radius)
@@ -33,20 +37,22 @@ def letter_k(x, y):
             or near_segment(x, y, 56, 58, 90, 98, w))
 
 
-def pixel(px, py):
+def pixel(px, py, size=SIZE):
     inside = letter = 0
-    for sy in range(SAMPLES):
-        for sx in range(SAMPLES):
-            x = px + (sx + 0.5) / SAMPLES
-            y = py + (sy + 0.5) / SAMPLES
+    samples = SAMPLES * SIZE // size  # as finely sampled at every size
+    scale = SIZE / size
+    for sy in range(samples):
+        for sx in range(samples):
+            x = (px + (sx + 0.5) / samples) * scale
+            y = (py + (sy + 0.5) / samples) * scale
             if rounded_square(x, y):
                 inside += 1
                 letter += letter_k(x, y)
-    n = SAMPLES * SAMPLES
+    n = samples * samples
     if not inside:
         return (0, 0, 0, 0)
     # A blue ground, lighter at the top.
-    t = py / SIZE
+    t = py / size
     blue = (int(0x3A + (0x0E - 0x3A) * t), int(0x86 + (0x3C - 0x86) * t), int(0xF0 + (0x9A - 0xF0) * t))
     share = letter / inside
     r, g, b = (round(c + (255 - c) * share) for c in blue)
@@ -61,17 +67,84 @@ def png(rows):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def mask(pixels, size):
+    """The AND mask, bottom row first, each row padded to 32 bits: 1 where transparent."""
+    stride = (size + 31) // 32 * 4
+    out = bytearray()
+    for y in reversed(range(size)):
+        row = bytearray(stride)
+        for x in range(size):
+            if pixels[y][x][3] < 128:
+                row[x // 8] |= 0x80 >> (x % 8)
+        out += row
+    return bytes(out)
+
+
+def bitmap_header(size, bits, colours=0):
+    # The height counts the colour image and the mask.
+    return struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, bits, 0, 0, 0, 0, colours, 0)
+
+
+def bitmap_32(pixels, size):
+    body = b"".join(bytes((b, g, r, a)) for y in reversed(range(size)) for (r, g, b, a) in pixels[y])
+    return bitmap_header(size, 32) + body + mask(pixels, size)
+
+
+def palette_of(colours, count):
+    """A palette for the opaque colours: median cut, each box's mean."""
+    boxes = [sorted(set(colours))]
+    while len(boxes) < count:
+        boxes.sort(key=len)
+        box = boxes.pop()
+        if len(box) < 2:
+            boxes.append(box)
+            break
+        channel = max(range(3), key=lambda c: max(p[c] for p in box) - min(p[c] for p in box))
+        box.sort(key=lambda p: p[channel])
+        boxes += [box[:len(box) // 2], box[len(box) // 2:]]
+    return [tuple(round(sum(p[c] for p in box) / len(box)) for c in range(3)) for box in boxes if box]
+
+
+def bitmap_4(pixels, size):
+    # Half-transparent edges are blended onto white, as the shell's ground most often is.
+    def opaque(p):
+        r, g, b, a = p
+        return tuple(round(c * a / 255 + 255 * (1 - a / 255)) for c in (r, g, b))
+    colours = [opaque(p) for row in pixels for p in row if p[3] >= 128]
+    palette = palette_of(colours, 16) if colours else [(0, 0, 0)]
+    palette += [(0, 0, 0)] * (16 - len(palette))
+    def index(colour):
+        return min(range(16), key=lambda i: sum((palette[i][c] - colour[c]) ** 2 for c in range(3)))
+    stride = ((size + 1) // 2 + 3) // 4 * 4
+    body = bytearray()
+    for y in reversed(range(size)):
+        row = bytearray(stride)
+        for x in range(size):
+            if pixels[y][x][3] >= 128:
+                row[x // 2] |= index(opaque(pixels[y][x])) << (0 if x % 2 else 4)
+        body += row
+    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
+    return bitmap_header(size, 4, 16) + table + bytes(body) + mask(pixels, size)
+
+
+def drawn(size):
+    return [[pixel(px, py, size) for px in range(size)] for py in range(size)]
+
+
 def main(path):
-    rows = []
-    for py in range(SIZE):
-        row = bytearray()
-        for px in range(SIZE):
-            row += bytes(pixel(px, py))
-        rows.append(bytes(row))
-    image = png(rows)
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 22)
+    big = drawn(SIZE)
+    images = [(SIZE, 32, png([b"".join(bytes(p) for p in row) for row in big]))]
+    for size in (48, 32, 16):
+        pixels = drawn(size)
+        images += [(size, 32, bitmap_32(pixels, size)), (size, 4, bitmap_4(pixels, size))]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, bits, data in images:
+        colours = 0 if bits > 8 else 1 << bits
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
+        offset += len(data)
     with open(path, "wb") as out:
-        out.write(directory + image)
+        out.write(directory + b"".join(data for _, _, data in images))
 
 
 if __name__ == "__main__":

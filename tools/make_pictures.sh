@@ -34,4 +34,7 @@ convert "$work/ground.png" "$work/waves.png" -composite \
 convert -size 128x128 xc:none -fill '#1F65CC' -draw 'circle 64,64 64,2' \
   -font "$bold" -pointsize 92 -fill white -gravity center -annotate +0-6 'z' \
   -resize 32x32 "${png[@]}" ui/assets/link.png
+# Packed again, losslessly and with the same colour type (-nx: no reductions, which the
+# window's decoder would then have to take): some 2 KB of the installer's 256 KiB.
+optipng -quiet -o7 -nx -strip all ui/assets/banner.png ui/assets/link.png
 identify ui/assets/banner.png ui/assets/link.png
