@@ -293,51 +293,68 @@ TEST_F(Window, EachAccessKeyIsTheControlsKeyboardShortcut) {
     CloseAndExpectZero(form);
 }
 
-// A screen reader walks the page in the order of the screen: the banner and its links,
-// the question and its choices, the buttons; Tab keeps its own order. Nothing reports a
-// focus it cannot take.
-TEST_F(Window, AScreenReaderReadsInTheOrderOfTheScreenAndHearsNoFocusThatCannotBeTaken) {
-    HWND form = Open(false);
-    ASSERT_NE(form, nullptr);
-    ComPtr<IAccessible> page;
-    Accessible pageRead = ReadAccessible(FindControl(form, "Page1"), &page);
-    ASSERT_TRUE(page);
-    EXPECT_FALSE(pageRead.state & STATE_SYSTEM_FOCUSABLE) << "the page";
-    LONG count = 0;
-    ASSERT_EQ(page->get_accChildCount(&count), S_OK);
-    std::vector<VARIANT> children(static_cast<size_t>(count));
-    LONG got = 0;
-    ASSERT_TRUE(SUCCEEDED(::AccessibleChildren(page.get(), 0, count, children.data(), &got)));
-    std::vector<std::string> order;
-    for (LONG i = 0; i < got; ++i) {
-        VARIANT& child = children[static_cast<size_t>(i)];
-        HWND window = nullptr;
-        if (child.vt == VT_DISPATCH && child.pdispVal) {
-            ComPtr<IAccessible> object;
-            if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, object.put())) && object)
-                ::WindowFromAccessibleObject(object.get(), &window);
+// A screen reader walks the page in the order Tab reaches its controls, on both pages:
+// the banner, the question and its choices, the buttons, the bar, the links and the link
+// picture. Nothing reports a focus it cannot take.
+TEST_F(Window, AScreenReaderReadsInTheOrderTabReachesAndHearsNoFocusThatCannotBeTaken) {
+    for (bool installed : {false, true}) {
+        const char* pageName = installed ? "the update page" : "the install page";
+        HWND form = Open(installed);
+        ASSERT_NE(form, nullptr);
+        ComPtr<IAccessible> page;
+        Accessible pageRead = ReadAccessible(FindControl(form, "Page1"), &page);
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(pageRead.state & STATE_SYSTEM_FOCUSABLE) << "the page";
+        LONG count = 0;
+        ASSERT_EQ(page->get_accChildCount(&count), S_OK);
+        std::vector<VARIANT> children(static_cast<size_t>(count));
+        LONG got = 0;
+        ASSERT_TRUE(SUCCEEDED(::AccessibleChildren(page.get(), 0, count, children.data(), &got)));
+        std::vector<std::string> order;
+        for (LONG i = 0; i < got; ++i) {
+            VARIANT& child = children[static_cast<size_t>(i)];
+            HWND window = nullptr;
+            if (child.vt == VT_DISPATCH && child.pdispVal) {
+                ComPtr<IAccessible> object;
+                if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, object.put())) && object)
+                    ::WindowFromAccessibleObject(object.get(), &window);
+            }
+            ::VariantClear(&child);
+            order.push_back(NameOf(form, window));
         }
-        ::VariantClear(&child);
-        order.push_back(NameOf(form, window));
+        EXPECT_EQ(order, (std::vector<std::string>{"Image1", "Label6", "RadioButton_all", "RadioButton_actual",
+                                                   "Notebook2", "ProgressBar1", "Label8", "Label7", "Image2"}))
+            << pageName;
+        // Tab from the choice reaches what is read next, in that order: the page's
+        // buttons (read within Notebook2), the links, the picture, and round again.
+        std::vector<std::string> expected = {"RadioButton_all"};
+        if (installed)
+            expected.insert(expected.end(), {"BCButton2", "BCButton3"});
+        else
+            expected.push_back("BCButton1");
+        expected.insert(expected.end(), {"Label8", "Label7", "Image2", "RadioButton_all"});
+        ::SetForegroundWindow(form);
+        std::vector<std::string> tabbed = {NameOf(form, Focused(form, "RadioButton_all"))};
+        for (size_t i = 1; i < expected.size(); ++i) {
+            PressKey(form, VK_TAB);
+            tabbed.push_back(NameOf(form, Focused(form, expected[i].c_str())));
+        }
+        EXPECT_EQ(tabbed, expected) << pageName;
+        struct Case {
+            const char* control;
+            bool focusable;
+        };
+        for (const Case& c :
+             {Case{"Image1", false}, Case{"Label6", false}, Case{"Notebook2", false}, Case{"ProgressBar1", false},
+              Case{"Notebook1", false}, Case{"Image2", true}, Case{"Label8", true}, Case{"RadioButton_all", true},
+              Case{installed ? "BCButton2" : "BCButton1", true}}) {
+            LONG state = ReadAccessible(FindControl(form, c.control)).state;
+            EXPECT_EQ((state & STATE_SYSTEM_FOCUSABLE) != 0, c.focusable)
+                << pageName << ": " << c.control << " " << std::hex << state;
+        }
+        CloseAndExpectZero(form);
+        ResetMachine();
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Image1", "Image2", "Label8", "Label7", "Label6", "RadioButton_all",
-                                               "RadioButton_actual", "Notebook2", "ProgressBar1"}));
-    struct Case {
-        const char* control;
-        bool focusable;
-    };
-    for (const Case& c : {Case{"Image1", false}, Case{"Label6", false}, Case{"Notebook2", false},
-                          Case{"ProgressBar1", false}, Case{"Notebook1", false}, Case{"Image2", true},
-                          Case{"Label8", true}, Case{"RadioButton_all", true}, Case{"BCButton1", true}}) {
-        LONG state = ReadAccessible(FindControl(form, c.control)).state;
-        EXPECT_EQ((state & STATE_SYSTEM_FOCUSABLE) != 0, c.focusable) << c.control << " " << std::hex << state;
-    }
-    // Tab as it was: from the choice to the button.
-    ::SetForegroundWindow(form);
-    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
-    PressKey(form, VK_TAB);
-    EXPECT_EQ(NameOf(form, Focused(form, "BCButton1")), "BCButton1");
-    CloseAndExpectZero(form);
 }
 
 }  // namespace

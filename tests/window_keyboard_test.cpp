@@ -96,8 +96,16 @@ TEST_F(Window, SpaceOnInstalarWithUsuarioActualChosenInstallsForTheCurrentUser) 
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
 }
 
-// The procedure's waits serve the keyboard: Tab passes over the grey buttons, and a
-// link opens its page.
+// Neighbouring pixels that differ along a row: a dotted focus line alternates.
+int Alternations(const Shot& shot, int y, int left, int right) {
+    int changes = 0;
+    for (int x = left + 1; x < right; ++x) changes += shot.At(x, y) != shot.At(x - 1, y);
+    return changes;
+}
+
+// The procedure's waits serve the keyboard: the busy bar shows that it holds the
+// keyboard, Tab passes over the grey buttons and comes back to the bar, and a link opens
+// its page.
 TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     HWND form = Open(true);  // a new install over an old tree: waits of 2 s and 1 s
     ASSERT_NE(form, nullptr);
@@ -113,6 +121,13 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton3")));
     EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1")
         << "the focus leaves the button that went grey";
+    // The focus cue: a dotted line inside the bar's top edge, over whatever the marquee
+    // shows there (the prefix shows keyboard cues always, as a new Wine prefix does).
+    RECT box = InForm(form, bar);
+    const int width = box.right - box.left;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Alternations(Capture(form), box.top + 1, box.left + 1, box.right - 1) > width / 3; }, 3000))
+        << "no focus cue on the bar";
     // The new files in and what else the old tree held gone: the two-second wait that
     // follows its removal has begun.
     WaitUntil(ProgramFilesWritten, 5000);
@@ -121,8 +136,12 @@ TEST_F(Window, DuringTheProcedureTabSkipsTheGreyButtonsAndEnterOnALinkOpensIt) {
     EXPECT_EQ(NameOf(form, Focused(form, "Label8")), "Label8") << "Tab during the wait";
     PressKey(form, VK_TAB);
     EXPECT_EQ(NameOf(form, Focused(form, "Label7")), "Label7") << "Tab during the wait";
+    EXPECT_LT(Alternations(Capture(form), box.top + 1, box.left + 1, box.right - 1), width / 3)
+        << "the bar shows the focus it no longer has";
     PressKey(form, VK_RETURN);
     PressKey(form, VK_TAB, VK_SHIFT);
+    PressKey(form, VK_TAB, VK_SHIFT);
+    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1") << "no way back to the bar";
     PressKey(form, VK_TAB, VK_SHIFT);
     EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual") << "Shift+Tab during the wait";
     EXPECT_EQ(installer_->WaitForExit(), 0u);

@@ -187,12 +187,14 @@ struct ControlName {
     consteval ControlName(const char* name) : index(Form1ControlIndex(name)) {}
 };
 
-// Page1's controls in the order a screen reader reads them, as they stand on the screen:
-// the banner and its links, the question and its choices, the buttons, the bar. Tab
-// follows its own order (tabOrder), which the windows' order keeps.
+// Page1's controls in the order a screen reader reads them: the order Tab reaches them
+// (tabOrder, which the windows' order keeps), with what takes no keyboard where it is
+// read with its neighbours: the banner first, the question before its choices. So the
+// next thing read is the next thing Tab reaches: the choices, the buttons, the bar
+// while it runs, then the links of the banner and its picture.
 inline constexpr std::array<ControlName, 9> kPage1ReadingOrder{
-    "Image1",    "Image2",      "Label8", "Label7", "Label6", "RadioButton_all", "RadioButton_actual",
-    "Notebook2", "ProgressBar1"};
+    "Image1", "Label6", "RadioButton_all", "RadioButton_actual", "Notebook2", "ProgressBar1",
+    "Label8", "Label7", "Image2"};
 
 // The child-window id of a control: 100 plus its place in the description.
 constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }

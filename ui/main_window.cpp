@@ -117,14 +117,15 @@ void MainWindow::SetBusy(bool on) {
     // While a procedure runs the keyboard rests on the bar, which a screen reader reads
     // as the installation's progress and busy.
     HWND focus = ::GetFocus();
+    // A Tab stop while busy, so that Tab brings the keyboard back to it from a link.
     if (on) {
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style | PBS_MARQUEE | WS_TABSTOP);
         ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
         ::ShowWindow(bar, SW_SHOW);
         MoveKeyboard(keyboard_.BarShown(focus && ::IsChild(window_, focus)));
     } else {
         ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        ::SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE | WS_TABSTOP));
         MoveKeyboard(keyboard_.BarHidden(focus));
         ::ShowWindow(bar, SW_HIDE);
     }
@@ -363,11 +364,30 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
 
 // A choice of the scope and the progress bar are the system's own controls; to
 // accessibility clients a choice also carries the question it answers, which they read
-// with it, and the bar says that it is busy while a procedure runs.
+// with it, and the bar says that it is busy while a procedure runs. The bar, which has
+// no focus face of its own, shows the keyboard on it as Windows shows it on a button.
 LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* control = reinterpret_cast<ControlState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!control || !control->standardProcedure) return ::DefWindowProcW(window, message, wParam, lParam);
+    bool bar = control->kind() == ControlKind::ProgressBar;
     switch (message) {
+        case WM_PAINT:
+            if (!bar) break;
+            {
+                LRESULT painted = ::CallWindowProcW(control->standardProcedure, window, message, wParam, lParam);
+                if (::GetFocus() == window && control->owner->focusCues_) {
+                    RECT box;
+                    ::GetClientRect(window, &box);
+                    ::InflateRect(&box, -1, -1);
+                    WindowDc dc(window);
+                    ::DrawFocusRect(dc.get(), &box);
+                }
+                return painted;
+            }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (bar) ::InvalidateRect(window, nullptr, FALSE);
+            break;
         case WM_GETOBJECT: {
             LRESULT answer = 0;
             control->owner->app_.Guard([&] {
