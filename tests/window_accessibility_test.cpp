@@ -111,7 +111,9 @@ TEST_F(Window, AControlNotOnScreenIsReportedInvisibleAndNothingReachesIt) {
     CloseAndExpectZero(form);
 }
 
-// Containers have no name of their own; a picture and the bar say what they are.
+// Containers have no name of their own; a picture and the bar say what they are. The
+// banner's box, where a screen reader's magnifier or highlight goes, lies inside the
+// window although its picture begins left of and above it.
 TEST_F(Window, ContainersAreNamelessAndThePicturesAndTheBarSayWhatTheyAre) {
     HWND form = Open(true);
     ASSERT_NE(form, nullptr);
@@ -119,9 +121,20 @@ TEST_F(Window, ContainersAreNamelessAndThePicturesAndTheBarSayWhatTheyAre) {
         EXPECT_EQ(WindowText(FindControl(form, container)), L"") << container;
         EXPECT_EQ(ReadAccessible(FindControl(form, container)).name, L"") << container;
     }
-    Accessible banner = ReadAccessible(FindControl(form, "Image1"));
+    ComPtr<IAccessible> bannerObject;
+    Accessible banner = ReadAccessible(FindControl(form, "Image1"), &bannerObject);
     EXPECT_EQ(banner.role, ROLE_SYSTEM_GRAPHIC);
     EXPECT_EQ(WideToUtf8(banner.name), "Kolvara 9.3");
+    ASSERT_TRUE(bannerObject);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(bannerObject->accLocation(&left, &top, &width, &height, Self()), S_OK);
+    RECT client;
+    ::GetClientRect(form, &client);
+    ::MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(left, client.left) << "the banner's box begins left of the window";
+    EXPECT_EQ(top, client.top) << "the banner's box begins above the window";
+    EXPECT_LE(left + width, client.right);
+    EXPECT_LE(top + height, client.bottom);
     EXPECT_EQ(WideToUtf8(ReadAccessible(FindControl(form, "ProgressBar1")).name), "Progreso de la instalación");
     Accessible question = ReadAccessible(FindControl(form, "Label6"));
     EXPECT_EQ(question.role, ROLE_SYSTEM_STATICTEXT);
@@ -168,7 +181,8 @@ void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, D
     g_heard.push_back({event, window, object});
 }
 
-TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
+// Only of what it can see: the buttons of the other page change nothing anybody uses.
+TEST_F(Window, AScreenReaderLearnsThatAProcedureStartsAndNothingOfThePageNobodySees) {
     HWND form = Open(false);
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
@@ -191,6 +205,9 @@ TEST_F(Window, AScreenReaderLearnsThatAProcedureStarts) {
     ::UnhookWinEvent(hook);
     EXPECT_TRUE(heard(EVENT_OBJECT_STATECHANGE, button, OBJID_CLIENT)) << "the button's new state was not told";
     EXPECT_TRUE(heard(EVENT_OBJECT_SHOW, bar, OBJID_WINDOW)) << "the running bar was not told";
+    for (const char* hidden : {"BCButton2", "BCButton3"})
+        EXPECT_FALSE(heard(EVENT_OBJECT_STATECHANGE, FindControl(form, hidden), OBJID_CLIENT))
+            << hidden << ", on the page nobody sees, was told";
     EXPECT_EQ(installer_->WaitForExit(), 0u);
 }
 

@@ -48,7 +48,8 @@ TEST_F(Window, ControlsLieWhereTheDescriptionPutsThem) {
         RECT rect;  // in the parent; right and bottom of 0 where the control is sized to its text
     };
     const Expected controls[] = {
-        {"Image1", "Page1", {-43, -32, 538, 232}},
+        // The banner is placed at (-43, -32), 581 x 264: its window is the part the page shows.
+        {"Image1", "Page1", {0, 0, 510, 232}},
         {"Label6", "Page1", {8, 248, 0, 0}},
         {"RadioButton_all", "Page1", {8, 272, 0, 0}},
         {"RadioButton_actual", "Page1", {8, 296, 0, 0}},

@@ -90,8 +90,10 @@ void MainWindow::DisableButtons() {
             control->drawn->Reset();
             ::EnableWindow(control->window, FALSE);
             ::InvalidateRect(control->window, nullptr, FALSE);
-            // As a standard button tells accessibility clients: now unavailable.
-            ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
+            // As a standard button tells accessibility clients: now unavailable. Not for
+            // the page nobody sees, whose buttons change nothing anybody could use.
+            if (::IsWindowVisible(control->window))
+                ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
 }
 
@@ -101,7 +103,8 @@ void MainWindow::EnableButtons() {
         if (control->kind() == ControlKind::ActionButton) {
             ::EnableWindow(control->window, TRUE);
             ::InvalidateRect(control->window, nullptr, FALSE);
-            ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
+            if (::IsWindowVisible(control->window))
+                ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, control->window, OBJID_CLIENT, CHILDID_SELF);
         }
     // While another window is in front (the consent prompt, the copy's message), the
     // window's return brings the keyboard back instead.

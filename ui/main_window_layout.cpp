@@ -153,6 +153,19 @@ void MainWindow::CreateControls() {
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
     }
 
+    // A control placed partly outside its parent (the banner, whose picture starts left of
+    // and above the page) has its window cut to what the parent shows: its box, which
+    // accessibility clients read, stays inside the window. The scene still paints it from
+    // its place.
+    for (auto& control : controls_) {
+        if (!control->parent || !IsDrawn(control->kind())) continue;
+        RECT shown{}, parent{};
+        ::GetClientRect(control->parent->window, &parent);
+        if (!::IntersectRect(&shown, &control->rect, &parent) || ::EqualRect(&shown, &control->rect)) continue;
+        ::SetWindowPos(control->window, nullptr, shown.left, shown.top, shown.right - shown.left,
+                       shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
     // Later drawn controls lie on top of earlier ones, and the controls in Tab above all
     // others, in their tab order: the dialog manager tabs from the topmost down.
     for (auto& control : controls_)

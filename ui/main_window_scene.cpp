@@ -17,7 +17,13 @@ using namespace window_parts;
 
 void MainWindow::PaintUnder(const DrawnControl& drawn, HDC dc, SIZE size) {
     const ControlState* control = StateOf(drawn);
-    if (control && control->parent) PaintScene(*control->parent, dc, {control->rect.left, control->rect.top}, size);
+    if (!control || !control->parent) return;
+    // Where the window lies, which may be only the part of the control's place that its
+    // parent shows (the banner's).
+    RECT placed{};
+    ::GetWindowRect(control->window, &placed);
+    ::MapWindowPoints(nullptr, control->parent->window, reinterpret_cast<POINT*>(&placed), 2);
+    PaintScene(*control->parent, dc, {placed.left, placed.top}, size);
 }
 
 AccessibleFacts MainWindow::FactsOf(const DrawnControl& drawn) const {
