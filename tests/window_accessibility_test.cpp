@@ -310,6 +310,35 @@ TEST_F(Window, EachAccessKeyIsTheControlsKeyboardShortcut) {
     CloseAndExpectZero(form);
 }
 
+// An access key presses its button where the keyboard is: a screen reader never hears
+// the focus on a button that the press greys at once (it would read it "unavailable"),
+// only on the busy bar, where the keyboard goes.
+TEST_F(Window, AButtonsAccessKeyMovesNoFocusToTheButtonItGreys) {
+    HWND form = Open(true);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    ::SetForegroundWindow(form);
+    ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_actual")), "RadioButton_actual");
+    g_heard.clear();
+    HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, Hear, installer_->id(), 0,
+                                           WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    HWND bar = FindControl(form, "ProgressBar1");
+    PressKey(form, 'N', VK_MENU);  // "Instalación nueva", for the current user
+    WaitUntil([&] {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        return std::any_of(g_heard.begin(), g_heard.end(), [&](const HeardEvent& e) { return e.window == bar; });
+    });
+    ::UnhookWinEvent(hook);
+    std::vector<std::string> heard;
+    for (const HeardEvent& e : g_heard)
+        if (::IsChild(form, e.window)) heard.push_back(NameOf(form, e.window));
+    EXPECT_EQ(heard, std::vector<std::string>{"ProgressBar1"});
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesWritten());
+}
+
 // A screen reader walks the page in the order Tab reaches its controls, on both pages:
 // the banner, the question and its choices, the buttons, the bar, the links and the link
 // picture. Nothing reports a focus it cannot take.

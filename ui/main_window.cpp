@@ -235,11 +235,15 @@ bool MainWindow::PressAccessKey(wchar_t key) {
         // and is not handed on either (the dialog manager's own walk for it would go
         // round the hidden button page).
         if (!Usable(control->window)) return TRUE;
-        ::SetFocus(control->window);
-        if (control->kind() == ControlKind::RadioButton)
+        // A choice takes the keyboard and is checked. A button is pressed where the
+        // keyboard is, as the dialog manager presses a push button: moved there first, it
+        // would be read out as the press greys it ("unavailable"), not as pressed.
+        if (control->kind() == ControlKind::RadioButton) {
+            ::SetFocus(control->window);
             ::SendMessageW(control->window, BM_CLICK, 0, 0);
-        else
+        } else {
             ::PostMessageW(control->window, DrawnControl::kPressMessage, 0, 0);
+        }
         return TRUE;
     }
     return FALSE;
