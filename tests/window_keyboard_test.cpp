@@ -206,6 +206,57 @@ INSTANTIATE_TEST_SUITE_P(, WindowCues, ::testing::Values(false, true), [](const 
     return std::string(info.param ? "CuesAlwaysOn" : "CuesAfterAKey");
 });
 
+// A text link's focus rectangle lies around its text with room, through no letter and on
+// no underline: with the focus on it, nothing inside the text's own place changes. Its
+// underline ends at its last letter: no underline pixel past the last column of ink.
+TEST_F(Window, ALinksFocusLiesAroundItsTextAndItsUnderlineEndsAtItsLastLetter) {
+    KeyboardCues cues(true);
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    ::SetCursorPos(0, 0);
+    ::SetForegroundWindow(form);
+    for (const char* name : {"Label8", "Label7"}) {
+        RECT window = InForm(form, FindControl(form, name));
+        RECT text = window;
+        ::InflateRect(&text, -2, -1);  // the text's place, as the description puts it
+        ASSERT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+        Shot unfocused = Capture(form);
+        PressKey(form, VK_TAB);
+        PressKey(form, VK_TAB);
+        if (std::string(name) == "Label7") PressKey(form, VK_TAB);
+        ASSERT_EQ(NameOf(form, Focused(form, name)), name);
+        Shot focused = Capture(form);
+        EXPECT_TRUE(SameArea(unfocused, focused, text)) << name << ": the focus runs through its text";
+        EXPECT_NEAR(DarkPixels(focused, {window.left, window.top}, {window.right - 1, window.top}),
+                    (window.right - window.left) / 2, 1)
+            << name << ": no dotted line above the text";
+        EXPECT_NEAR(DarkPixels(focused, {window.left, window.bottom - 1}, {window.right - 1, window.bottom - 1}),
+                    (window.right - window.left) / 2, 1)
+            << name << ": no dotted line below the text";
+        // The underline's row: the lowest row of the text with link-coloured pixels; the
+        // ink's last column: the rightmost such pixel above it.
+        auto linkColoured = [&](int x, int y) {
+            COLORREF c = unfocused.At(x, y);
+            return GetBValue(c) > 0xC0 && GetRValue(c) < 0x60 && GetGValue(c) < 0x60;
+        };
+        int underline = -1, inkEnd = -1, lineEnd = -1;
+        for (int y = text.top; y < text.bottom; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                if (linkColoured(x, y)) underline = y;
+        ASSERT_GE(underline, 0) << name;
+        for (int y = text.top; y < underline - 1; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                if (linkColoured(x, y)) inkEnd = std::max(inkEnd, x);
+        for (int x = text.left; x < text.right; ++x)
+            if (linkColoured(x, underline)) lineEnd = x;
+        EXPECT_LE(lineEnd, inkEnd + 1) << name << ": the underline runs past the last letter";
+        PressKey(form, VK_TAB, VK_SHIFT);
+        PressKey(form, VK_TAB, VK_SHIFT);
+        if (std::string(name) == "Label7") PressKey(form, VK_TAB, VK_SHIFT);
+    }
+    CloseAndExpectZero(form);
+}
+
 // Enter on a choice presses nothing: the window has no default button that anybody
 // could see as one, and on the update page it would ignore the choice. Once the link
 // clicked after it has opened its page, the key has been handled too.

@@ -60,9 +60,11 @@ TEST_F(Window, ControlsLieWhereTheDescriptionPutsThem) {
         {"BCButton2", "Page_actualizar", {8, 8, 217, 56}},
         {"BCButton3", "Page_actualizar", {8, 62, 217, 110}},
         {"Image2", "Page1", {16, 16, 48, 48}},
-        {"Label7", "Page1", {56, 31, 0, 0}},
+        // A link's window takes 2 px beside its text and 1 above and below, where its focus
+        // rectangle goes: its text stays at (56, 31) and (56, 14).
+        {"Label7", "Page1", {54, 30, 0, 0}},
         {"ProgressBar1", "Page1", {187, 208, 323, 224}},
-        {"Label8", "Page1", {56, 14, 0, 0}},
+        {"Label8", "Page1", {54, 13, 0, 0}},
     };
     for (const Expected& c : controls) {
         HWND control = FindControl(form, c.name), parent = FindControl(form, c.parent);

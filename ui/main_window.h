@@ -89,6 +89,7 @@ private:
         Picture picture;
         HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
         WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
+        int inkRight = 0;  // a link's: where its last letter's ink ends, which the underline does too
 
         ControlKind kind() const { return description->kind; }
     };
@@ -98,6 +99,7 @@ private:
     void CreateControls();
     SIZE TextExtent(const ControlState& control, HFONT font) const;
     void FitToText(ControlState& control);
+    int InkRight(const ControlState& control) const;
     void FitScopeColumn();
     HFONT ColumnFont(LONG height);                          // the message font's face at that height, made once
     ControlState* FindParent(std::string_view name) const;  // as the description names it

@@ -151,6 +151,15 @@ void MainWindow::CreateControls() {
         ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         controls_.push_back(std::move(control));
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
+        if (d.kind == ControlKind::LinkLabel) {
+            controls_.back()->inkRight = InkRight(*controls_.back());
+            // The window takes the room around the text for the focus rectangle; the text
+            // stays where the description puts it.
+            RECT reach = controls_.back()->rect;
+            ::InflateRect(&reach, kLinkFocusRoom.cx, kLinkFocusRoom.cy);
+            ::SetWindowPos(controls_.back()->window, nullptr, reach.left, reach.top, reach.right - reach.left,
+                           reach.bottom - reach.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
 
     // A control placed partly outside its parent (the banner, whose picture starts left of
@@ -200,6 +209,32 @@ SIZE MainWindow::TextExtent(const ControlState& control, HFONT font) const {
         extent.cy = std::max<LONG>(extent.cy, ::GetSystemMetrics(SM_CYMENUCHECK)) + 2;
     }
     return extent;
+}
+
+// The text drawn once, without its underline, on white: the right edge of its ink.
+int MainWindow::InkRight(const ControlState& control) const {
+    SIZE extent = TextExtent(control, linkFont_.get());
+    UniqueFont plain = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, false);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), extent.cx, -extent.cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    WindowDc screen(control.window);
+    UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+    UniqueBitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!memory || !bitmap || !bits || extent.cx <= 0) return extent.cx;
+    SelectedObject selectedBitmap(memory.get(), bitmap.get());
+    SelectedObject selectedFont(memory.get(), plain.get());
+    RECT box{0, 0, extent.cx, extent.cy};
+    ::FillRect(memory.get(), &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetTextColor(memory.get(), RGB(0, 0, 0));
+    ::SetBkMode(memory.get(), TRANSPARENT);
+    ::DrawTextW(memory.get(), control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int x = extent.cx - 1; x >= 0; --x)
+        for (int y = 0; y < extent.cy; ++y)
+            if ((pixels[y * extent.cx + x] & 0xFFFFFF) != 0xFFFFFF) return x + 1;
+    return extent.cx;
 }
 
 void MainWindow::FitToText(ControlState& control) {

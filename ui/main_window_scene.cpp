@@ -38,13 +38,16 @@ void MainWindow::PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE
     RECT area{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
     for (const auto& control : controls_) {
         if (control->parent != &page || !IsDrawn(control->kind())) continue;
-        RECT overlap;
-        if (!::IntersectRect(&overlap, &control->rect, &area)) continue;
+        // A link's focus rectangle lies in the room around its text.
+        SIZE room = control->kind() == ControlKind::LinkLabel ? kLinkFocusRoom : SIZE{0, 0};
+        RECT reach = control->rect, overlap;
+        ::InflateRect(&reach, room.cx, room.cy);
+        if (!::IntersectRect(&overlap, &reach, &area)) continue;
         if (!(::GetWindowLongPtrW(control->window, GWL_STYLE) & WS_VISIBLE)) continue;
         int saved = ::SaveDC(dc);
         ::SetViewportOrgEx(dc, control->rect.left - origin.x, control->rect.top - origin.y, nullptr);
-        ::IntersectClipRect(dc, 0, 0, control->rect.right - control->rect.left,
-                            control->rect.bottom - control->rect.top);
+        ::IntersectClipRect(dc, -room.cx, -room.cy, control->rect.right - control->rect.left + room.cx,
+                            control->rect.bottom - control->rect.top + room.cy);
         PaintControl(*control, dc);
         ::RestoreDC(dc, saved);
     }
@@ -76,7 +79,11 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
             bool link = control.kind() == ControlKind::LinkLabel;
             SelectedObject font(dc, link ? linkFont_.get() : control.font ? control.font : font_.get());
             ::SetTextColor(dc, link ? palette_.link : palette_.text);
+            int saved = ::SaveDC(dc);
+            // The underline ends where the last letter's ink does, not with its advance.
+            if (link && control.inkRight > 0) ::IntersectClipRect(dc, 0, 0, control.inkRight, box.bottom);
             ::DrawTextW(dc, control.text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            ::RestoreDC(dc, saved);
             break;
         }
         case ControlKind::ActionButton: {
@@ -91,8 +98,15 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         default:
             break;
     }
-    // Where the window shows where the keyboard is.
-    if (focusCues_) control.drawn->PaintFocus(dc, {box.right, box.bottom}, palette_);
+    // Where the window shows where the keyboard is: a link's around its text, with room.
+    if (!focusCues_) return;
+    if (control.kind() == ControlKind::LinkLabel) {
+        ::OffsetViewportOrgEx(dc, -kLinkFocusRoom.cx, -kLinkFocusRoom.cy, nullptr);
+        control.drawn->PaintFocus(dc, {box.right + 2 * kLinkFocusRoom.cx, box.bottom + 2 * kLinkFocusRoom.cy},
+                                  palette_);
+        return;
+    }
+    control.drawn->PaintFocus(dc, {box.right, box.bottom}, palette_);
 }
 
 AccessibleFacts MainWindow::AccessibleFactsOf(const ControlState& control) const {

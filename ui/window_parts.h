@@ -20,6 +20,9 @@ inline constexpr LONG kSmallestText = 6;
 inline constexpr int kLinkTextHeight = 13;
 // Around a text on the brand picture, in the user's colours: page colour, no picture.
 inline constexpr int kTextMargin = 4;
+// Around a text link's text, inside its window: where its focus rectangle goes, clear of
+// the first letter and of the underline.
+inline constexpr SIZE kLinkFocusRoom{2, 1};
 
 inline bool IsText(ControlKind kind) { return kind == ControlKind::Label || kind == ControlKind::LinkLabel; }
 
