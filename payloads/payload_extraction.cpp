@@ -129,7 +129,7 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
         }
         // The rest is the way back to the product this run found: it stays until this
         // run's own change is done.
-        for (const Kept& old : kept[i]) stay.push_back(old.path);
+        for (Kept& old : kept[i]) stay.push_back(std::move(old.path));
     }
 }
 

@@ -9,7 +9,7 @@ namespace kolvara::ui {
 
 using namespace window_parts;
 
-void DrawnControl::PaintFace(HDC dc, SIZE size, const FaceRenderer& render) const {
+void DrawnControl::PaintFace(HDC dc, SIZE size, FaceRenderer render) const {
     bool enabled = ::IsWindowEnabled(window_);
     UniqueBitmap& face = state_.Face(enabled);
     if (!face) {

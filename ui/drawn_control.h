@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "accessibility.h"
 #include "action_button.h"
@@ -15,6 +16,28 @@
 #include "form_description.h"
 
 namespace kolvara::ui {
+
+// A call of something its caller keeps alive for the call's length (a lambda, say):
+// what a handler or a painter is handed, without the copies and the type-erasing
+// machinery of std::function.
+template <typename Signature>
+class CallRef;
+template <typename Result, typename... Args>
+class CallRef<Result(Args...)> {
+public:
+    template <typename Callable>
+    requires(!std::is_same_v<std::remove_cvref_t<Callable>, CallRef>)
+        CallRef(Callable&& callable)  // NOLINT: stands in for the callable, as std::function does
+        : object_(const_cast<void*>(static_cast<const void*>(&callable))),
+          call_([](void* object, Args... args) -> Result {
+              return (*static_cast<std::remove_reference_t<Callable>*>(object))(std::forward<Args>(args)...);
+          }) {}
+    Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+private:
+    void* object_;
+    Result (*call_)(void*, Args...);
+};
 
 class DrawnControl {
 public:
@@ -31,7 +54,7 @@ public:
         virtual void Clicked(const DrawnControl& control) = 0;
         virtual AccessibleFacts FactsOf(const DrawnControl& control) const = 0;
         // Every handler runs through here: no error unwinds through the system's frames.
-        virtual void Guard(const std::function<void()>& handler) = 0;
+        virtual void Guard(CallRef<void()> handler) = 0;
 
     protected:
         ~Form() = default;
@@ -51,8 +74,8 @@ public:
     void Reset() { state_.Reset(); }
     // A button's face for its look now (grey where it is disabled), made by render the
     // first time that look shows.
-    using FaceRenderer = std::function<void(HDC canvas, ButtonState look, bool enabled)>;
-    void PaintFace(HDC dc, SIZE size, const FaceRenderer& render) const;
+    using FaceRenderer = CallRef<void(HDC canvas, ButtonState look, bool enabled)>;
+    void PaintFace(HDC dc, SIZE size, FaceRenderer render) const;
     void ForgetFaces() { state_.ForgetFaces(); }  // rendered in old colours, or without the access keys' marks
     // Its focus face over what is painted, where it has the keyboard: a button's own
     // frame, a link's dotted one.

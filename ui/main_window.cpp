@@ -62,7 +62,7 @@ MainWindow::ControlState* MainWindow::StateOf(const DrawnControl& control) const
     size_t index = static_cast<size_t>(&control.description() - description_.controls.data());
     return index < controls_.size() ? controls_[index].get() : nullptr;
 }
-void MainWindow::Guard(const std::function<void()>& handler) { app_.Guard(handler); }
+void MainWindow::Guard(CallRef<void()> handler) { app_.Guard(handler); }
 
 HWND MainWindow::ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
 

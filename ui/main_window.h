@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,7 +128,7 @@ private:
     void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) override;
     void Clicked(const DrawnControl& control) override;
     AccessibleFacts FactsOf(const DrawnControl& control) const override;
-    void Guard(const std::function<void()>& handler) override;
+    void Guard(CallRef<void()> handler) override;
     ControlState* StateOf(const DrawnControl& control) const;  // none while its window is being made
 
     // The scene and what screen readers are told (main_window_scene.cpp).

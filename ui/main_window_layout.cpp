@@ -218,9 +218,8 @@ int MainWindow::InkRight(const ControlState& control) const {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), extent.cx, -extent.cy, 1, 32, BI_RGB};
     void* bits = nullptr;
-    WindowDc screen(control.window);
-    UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
-    UniqueBitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueMemoryDc memory(::CreateCompatibleDC(nullptr));
+    UniqueBitmap bitmap(::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!memory || !bitmap || !bits || extent.cx <= 0) return extent.cx;
     SelectedObject selectedBitmap(memory.get(), bitmap.get());
     SelectedObject selectedFont(memory.get(), plain.get());
