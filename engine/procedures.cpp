@@ -38,6 +38,20 @@ void CreateShortcuts(InstallEnvironment& env) {
     for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) env.CreateDesktopShortcut(shortcut);
 }
 
+// Once the new program files are in place: deletes everything else the product folder
+// held before, where it existed, then waits.
+void RemoveInstallFolder(InstallEnvironment& env, bool existed) {
+    if (!existed) return;
+    env.DeleteFolderTree(InstallLayout::ProductFolder, InstallLayout::Payloads);  // what stays is no harm
+    env.WaitWithMessages(InstallLayout::WaitAfterFolderRemoval);
+}
+
+// Clears the per-user settings of an earlier install, then waits, in every case.
+void RemoveUserSettings(InstallEnvironment& env) {
+    env.DeleteUserSettings();
+    env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
+}
+
 }  // namespace
 
 LockToken TakeInstallLock(InstallEnvironment& env) {
@@ -51,17 +65,6 @@ LockToken TakeInstallLock(InstallEnvironment& env) {
             break;
     }
     throw InstallLockHeldByAnotherProgram();
-}
-
-void RemoveInstallFolder(InstallEnvironment& env, bool existed) {
-    if (!existed) return;
-    env.DeleteFolderTree(InstallLayout::ProductFolder, InstallLayout::Payloads);  // what stays is no harm
-    env.WaitWithMessages(InstallLayout::WaitAfterFolderRemoval);
-}
-
-void RemoveUserSettings(InstallEnvironment& env) {
-    env.DeleteUserSettings();
-    env.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
 std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak, std::string_view refused) {

@@ -67,13 +67,6 @@ void OpenPageAndProduct(InstallEnvironment& env);
 // to the caller.
 ElevatedCopy InstallThroughElevatedCopy(InstallEnvironment& env);
 
-// Once the new program files are in place: deletes everything else the product folder
-// held before, where it existed, then waits.
-void RemoveInstallFolder(InstallEnvironment& env, bool existed);
-
-// Clears the per-user settings of an earlier install, then waits, in every case.
-void RemoveUserSettings(InstallEnvironment& env);
-
 // Replaces the program files of an existing installation in place, under the lock
 // until page and product have been started.
 void UpdateProduct(InstallEnvironment& env);

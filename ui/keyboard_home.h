@@ -57,8 +57,6 @@ public:
     // take it, to the bar while a procedure runs and the scope otherwise.
     Control WindowReturns() const;
 
-    Control home() const { return home_; }
-
 private:
     const Controls& controls_;
     Control home_ = nullptr;
