@@ -156,7 +156,7 @@ for odd in "$work/dollar\$HOME" "$work/shell\$(shell touch $work/ran)"; do
   message=$(cd "$root" && make --no-print-directory installer BUILD="$work/build" PAYLOAD_DIR="$odd" 2>&1 </dev/null)
   check "through make, the path $odd is refused" test $? != 0
   # Besides make's own "make: *** ... Error 1".
-  check "through make, the path $odd is named as written, in one line" test "$(grep -v '^make: \*\*\* ' <<<"$message")" = \
+  check "through make, the path $odd is named as written, in one line" test "$(grep -v -E '^make(\[[0-9]+\])?: \*\*\* ' <<<"$message")" = \
     "make installer: the payload folder '$odd' has a \$ in its path, which the build cannot carry: move or rename it"
   check "through make, $odd leaves build/release empty" empty
 done
@@ -164,7 +164,7 @@ check "through make, nothing in the path ran" test ! -e "$work/ran"
 # make build takes no payload folder: one way to embed the maker's files, with its checks.
 message=$(cd "$root" && make --no-print-directory build BUILD="$work/build" PAYLOAD_DIR="$payloads" 2>&1 </dev/null)
 check "make build with PAYLOAD_DIR is refused" test $? != 0
-check "make build with PAYLOAD_DIR points to make installer" test "$(grep -v '^make: \*\*\* ' <<<"$message")" = \
+check "make build with PAYLOAD_DIR points to make installer" test "$(grep -v -E '^make(\[[0-9]+\])?: \*\*\* ' <<<"$message")" = \
   "make: PAYLOAD_DIR is for make installer, which builds a release with the maker's program files and checks them; make build embeds the stand-ins"
 
 # A failed build says what failed, in its own words, and where its whole log is; and
