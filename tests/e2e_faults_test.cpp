@@ -159,19 +159,31 @@ INSTANTIATE_TEST_SUITE_P(
 // A run killed between two replaces (Task Manager, a shutdown) left the first two files
 // new with their old selves in backups, and the other two new files beside their old
 // targets. The next update puts all four in place and leaves none of it.
-TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) {
-    MakeEarlierInstall();
-    std::vector<std::string> before = ProductFolderEntries();
-    const std::string dead = ".fffffff0-0";  // no process has that id
+// What a run killed between two replaces leaves over an earlier install, named for a
+// process id that no process has: the first two files new, their old selves kept under
+// second names; the other two new files staged beside their old targets, which with
+// secondNames have their second names already (made just before the replaces).
+const std::string kDeadRun = ".fffffff0-0";
+void LeaveARunKilledBetweenTwoReplaces(bool secondNames) {
     for (int i = 0; i < kFiles; ++i) {
         if (i < 2) {
             ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(),
-                                    Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
+                                    Utf8ToWide(kProgramFiles[i] + kDeadRun + ".viejo").c_str()));
             WriteFileBytes(kProgramFiles[i], g_payloads[i]);
-        } else {
-            WriteFileBytes(kProgramFiles[i] + dead + ".nuevo", g_payloads[i]);
+            continue;
         }
+        if (secondNames) {
+            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(kProgramFiles[i] + kDeadRun + ".viejo").c_str(),
+                                          Utf8ToWide(kProgramFiles[i]).c_str(), nullptr));
+        }
+        WriteFileBytes(kProgramFiles[i] + kDeadRun + ".nuevo", g_payloads[i]);
     }
+}
+
+TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    LeaveARunKilledBetweenTwoReplaces(false);
     EXPECT_EQ(Run(L"-u"), kClean);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(ProductFolderEntries(), before) << "a backup or a new file of the killed run is left";
@@ -183,25 +195,14 @@ TEST_F(EndToEnd, AfterARunKilledBetweenTwoReplacesTheNextUpdateInstallsAllFour) 
 // still there to go back to, and the run after it puts everything right.
 TEST_F(EndToEnd, AFailedRunKeepsTheWayBackThatAKilledRunLeft) {
     MakeEarlierInstall();
-    const std::string dead = ".fffffff0-0";  // no process has that id
-    for (int i = 0; i < kFiles; ++i) {
-        if (i < 2) {
-            ASSERT_TRUE(::MoveFileW(Utf8ToWide(kProgramFiles[i]).c_str(),
-                                    Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str()));
-            WriteFileBytes(kProgramFiles[i], g_payloads[i]);
-        } else {
-            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(kProgramFiles[i] + dead + ".viejo").c_str(),
-                                          Utf8ToWide(kProgramFiles[i]).c_str(), nullptr));
-            WriteFileBytes(kProgramFiles[i] + dead + ".nuevo", g_payloads[i]);
-        }
-    }
+    LeaveARunKilledBetweenTwoReplaces(true);
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
     Outcome failed = Run(L"-u");
     holder.reset();
     EXPECT_EQ(failed.prompt,
               ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": Sharing violation."));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(ReadFileBytes(kProgramFiles[i] + dead + ".viejo"), OldBytes(i))
+        EXPECT_EQ(ReadFileBytes(kProgramFiles[i] + kDeadRun + ".viejo"), OldBytes(i))
             << kProgramFiles[i] << ": no way back";
     EXPECT_EQ(Run(L"-u"), kClean);
     EXPECT_TRUE(ProgramFilesAreThePayloads());

@@ -26,6 +26,9 @@ const std::string kRefusedLine =
 const std::string kRefused =
     "ShowMessage(La instalación para todos los usuarios necesita derechos de administrador. No se ha instalado nada.)";
 
+const std::string kSkippedSilent =
+    "StandardError(Skipped -s: one run makes one fresh install, and this one has made it.)";
+
 const StartupOutcome kShow{StartupEnd::ShowWindow, 0};
 const StartupOutcome kEnd{StartupEnd::EndApplication, 0};
 StartupOutcome Exit(int code) { return {StartupEnd::ExitProcess, code}; }
