@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from program_files import program_files
+
 mode, installer, step_server, table, payload_folder = sys.argv[1:6]
 prefix = os.environ["WINEPREFIX"]
 drive_c = os.path.realpath(os.path.join(prefix, "drive_c"))
@@ -31,12 +33,7 @@ run_key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 settings_key = r"HKCU\Software\Zentrovia\Kolvara Plus"
 
 # The program files of the layout's table: where each goes, and its new and old bytes.
-files = []
-for name, target in re.findall(r'^PROGRAM_FILE\((\w+), "((?:[^"\\]|\\.)*)"', open(table).read(), re.M):
-    windows = target.replace("\\\\", "\\")
-    unix = os.path.join(drive_c, *windows[3:].split("\\"))
-    new = open(os.path.join(payload_folder, windows.rsplit("\\", 1)[1]), "rb").read()
-    files.append((windows, unix, new, new + b"-old-version-"))
+files = program_files(table, payload_folder, drive_c)
 product = os.path.dirname(files[0][1])
 quoted_product = '"%s"' % files[0][0]
 

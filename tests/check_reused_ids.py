@@ -11,12 +11,13 @@ with 0.
 Runs inside a suite of tools/wine-suite.sh: WINEPREFIX is set and a server runs.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from program_files import program_files
 
 installer, table, payload_folder = sys.argv[1:4]
 prefix = os.environ["WINEPREFIX"]
@@ -27,12 +28,7 @@ programs_log = os.path.join(suite, "programs.log")
 # Another program of the user's, which the installer has no reason to stop.
 other_program = os.path.join(drive_c, "otro", "otro.exe")
 
-files = []
-for name, target in re.findall(r'^PROGRAM_FILE\((\w+), "((?:[^"\\]|\\.)*)"', open(table).read(), re.M):
-    windows = target.replace("\\\\", "\\")
-    unix = os.path.join(drive_c, *windows[3:].split("\\"))
-    new = open(os.path.join(payload_folder, windows.rsplit("\\", 1)[1]), "rb").read()
-    files.append((windows, unix, new, new + b"-old-version-"))
+files = program_files(table, payload_folder, drive_c)
 
 
 def wine(*args, timeout=120):

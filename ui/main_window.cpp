@@ -381,12 +381,17 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
         case WM_PAINT:
             if (!bar) break;
             {
+                // Only where the bar painted anew: the line is drawn by inverting pixels,
+                // and what was not repainted still shows it.
+                UniqueResource<GdiObjectTraits<HRGN>> repainted(::CreateRectRgn(0, 0, 0, 0));
+                bool some = repainted && ::GetUpdateRgn(window, repainted.get(), FALSE) > NULLREGION;
                 LRESULT painted = ::CallWindowProcW(control->standardProcedure, window, message, wParam, lParam);
-                if (::GetFocus() == window && control->owner->focusCues_) {
+                if (some && ::GetFocus() == window && control->owner->focusCues_) {
                     RECT box;
                     ::GetClientRect(window, &box);
                     ::InflateRect(&box, -1, -1);
                     WindowDc dc(window);
+                    ::SelectClipRgn(dc.get(), repainted.get());
                     ::DrawFocusRect(dc.get(), &box);
                 }
                 return painted;
