@@ -37,7 +37,7 @@ public:
 // The machine's one installer lock, which every run takes in the same place: before it
 // stops any program, and nothing else is ever waited for while it is held but the
 // run's own work. Throws the errors above when it stays held past its bound.
-LockToken TakeInstallLock(InstallEnvironment& env);
+LockToken TakeInstallLock(const InstallEnvironment& env);
 
 // Whether the maker's page is opened and the product started at the end: only for a
 // person, who can see the window station, and never as the system account, which is
@@ -54,21 +54,21 @@ std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak
 // program files go in as an update puts them, and only then does the rest of the old
 // tree go, so that a failure before leaves the product that was there. Errors pass to
 // the caller.
-void InstallProduct(InstallEnvironment& env, InstallRun run = InstallRun::OnItsOwn);
+void InstallProduct(const InstallEnvironment& env, InstallRun run = InstallRun::OnItsOwn);
 
 // The last steps of every procedure before the window closes: the maker's home page,
 // then the product, where StartsPageAndProduct.
-void OpenPageAndProduct(InstallEnvironment& env);
+void OpenPageAndProduct(const InstallEnvironment& env);
 
 // The fresh install for all users by an elevated copy of this installer, which this
 // process starts and waits for while it holds the installer lock for it; once the copy
 // has installed, this process opens the page and starts the product with its own
 // rights, and only then lets the lock go. How the copy ended; errors of the lock pass
 // to the caller.
-ElevatedCopy InstallThroughElevatedCopy(InstallEnvironment& env);
+ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env);
 
 // Replaces the program files of an existing installation in place, under the lock
 // until page and product have been started.
-void UpdateProduct(InstallEnvironment& env);
+void UpdateProduct(const InstallEnvironment& env);
 
 }  // namespace kolvara

@@ -15,16 +15,16 @@ bool IsExactlyWindowsXp(OsVersion version) { return version.major == 5 && versio
 
 // A copy started for elevation, or a run that says it is one: it starts no copy of its
 // own, however it was marked.
-bool IsMarkedAsCopy(InstallEnvironment& env, std::span<const std::string> args) {
-    return env.IsCopyOfFirstProcess() || std::any_of(args.begin(), args.end(), [](const std::string& a) {
+bool IsMarkedAsCopy(const InstallEnvironment& env, std::span<const std::string> args) {
+    return env.process.IsCopyOfFirstProcess() || std::any_of(args.begin(), args.end(), [](const std::string& a) {
                return a.starts_with(InstallLayout::RelaunchMarker);
            });
 }
 
 // No copy for all users: said as the installer's own message, where a person can see it.
-StartupOutcome RefuseAllUsers(InstallEnvironment& env, std::string_view whyNot = {}) {
-    env.WriteStandardError(ElevationRefusal(whyNot, " ", InstallLayout::ElevationRefusedLine));  // one line
-    if (env.SomebodyCanSee()) env.ShowMessage(ElevationRefusal(whyNot));
+StartupOutcome RefuseAllUsers(const InstallEnvironment& env, std::string_view whyNot = {}) {
+    env.reporting.WriteStandardError(ElevationRefusal(whyNot, " ", InstallLayout::ElevationRefusedLine));  // one line
+    if (env.reporting.SomebodyCanSee()) env.reporting.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
 }
 
@@ -37,15 +37,15 @@ std::string CopyFailure(int exitCode) {
 
 }  // namespace
 
-StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args) {
+StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::string> args) {
     bool needsElevation = true;
-    env.HideProgressBar();
-    if (env.FolderExists(InstallLayout::ProductFolder)) {
-        env.SetScopeLabel(InstallLayout::ScopeLabelInstalled);
-        env.ShowButtonPage(ButtonPage::Update);
+    env.window.HideProgressBar();
+    if (env.files.FolderExists(InstallLayout::ProductFolder)) {
+        env.window.SetScopeLabel(InstallLayout::ScopeLabelInstalled);
+        env.window.ShowButtonPage(ButtonPage::Update);
     } else {
-        env.SetScopeLabel(InstallLayout::ScopeLabelAbsent);
-        env.ShowButtonPage(ButtonPage::Install);
+        env.window.SetScopeLabel(InstallLayout::ScopeLabelAbsent);
+        env.window.ShowButtonPage(ButtonPage::Install);
     }
 
     // Whole arguments, byte for byte: "-S", "/s" or "-s " are no switches. Asking the
@@ -56,15 +56,15 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
     bool freshInstallMade = false;
     auto skipsFreshInstall = [&](std::string_view arg) {
         if (!freshInstallMade) return false;
-        env.WriteStandardError("Skipped " + std::string(arg) +
-                               ": one run makes one fresh install, and this one has made it.");
+        env.reporting.WriteStandardError("Skipped " + std::string(arg) +
+                                         ": one run makes one fresh install, and this one has made it.");
         return true;
     };
     for (const std::string& arg : args) {
         if ((arg == InstallLayout::SwitchInstall || arg == InstallLayout::SwitchAllUsers) && skipsFreshInstall(arg))
             continue;
         if (arg == InstallLayout::SwitchInstall) {
-            env.SelectScope(InstallScope::CurrentUser);
+            env.window.SelectScope(InstallScope::CurrentUser);
             InstallProduct(env);
             freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
@@ -74,36 +74,38 @@ StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> 
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchAllUsers) {
             // Windows XP has no elevation; its token is never asked.
-            if (IsExactlyWindowsXp(env.SystemVersion())) {
+            if (IsExactlyWindowsXp(env.process.SystemVersion())) {
                 needsElevation = false;
             } else {
                 // A token that cannot be read counts as not elevated; a person who can see
                 // is told why in the system's words.
-                Elevation elevation = env.IsProcessElevated();
-                if (!elevation.unreadable.empty() && env.SomebodyCanSee()) env.ShowMessage(elevation.unreadable);
+                Elevation elevation = env.process.IsProcessElevated();
+                if (!elevation.unreadable.empty() && env.reporting.SomebodyCanSee())
+                    env.reporting.ShowMessage(elevation.unreadable);
                 if (elevation.elevated) needsElevation = false;
             }
             if (needsElevation) {
                 // This copy was started to be elevated and is not: ask no more. Where
                 // nobody can see, nobody can give consent either.
-                if (IsMarkedAsCopy(env, args) || !env.SomebodyCanSee()) return RefuseAllUsers(env);
+                if (IsMarkedAsCopy(env, args) || !env.reporting.SomebodyCanSee()) return RefuseAllUsers(env);
                 // A caller, a deployment script say, learns what the copy did.
                 ElevatedCopy copy = InstallThroughElevatedCopy(env);
                 if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
                 // The copy has no standard error of its caller's to write to.
-                if (*copy.exitCode != 0) env.WriteStandardError(CopyFailure(*copy.exitCode));
+                if (*copy.exitCode != 0) env.reporting.WriteStandardError(CopyFailure(*copy.exitCode));
                 return {StartupEnd::ExitProcess, *copy.exitCode};
             }
-            env.SelectScope(InstallScope::AllUsers);
-            InstallProduct(env, env.IsCopyOfFirstProcess() ? InstallRun::ForTheFirstProcess : InstallRun::OnItsOwn);
+            env.window.SelectScope(InstallScope::AllUsers);
+            InstallProduct(env,
+                           env.process.IsCopyOfFirstProcess() ? InstallRun::ForTheFirstProcess : InstallRun::OnItsOwn);
             freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
         }
     }
     // A window nobody can see would wait for ever: "/S" or "/silent" is no switch, and
     // the tool's log hears which there are.
-    if (outcome.end == StartupEnd::ShowWindow && !env.SomebodyCanSee()) {
-        env.WriteStandardError(InstallLayout::NoSwitchLine);
+    if (outcome.end == StartupEnd::ShowWindow && !env.reporting.SomebodyCanSee()) {
+        env.reporting.WriteStandardError(InstallLayout::NoSwitchLine);
         return {StartupEnd::ExitProcess, 1};
     }
     return outcome;
@@ -115,15 +117,16 @@ int FailUnattended(Reporting& out, std::string_view message, int exitCode) {
     return exitCode;
 }
 
-StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args) {
+StartupOutcome CreateMainForm(const InstallEnvironment& env, std::span<const std::string> args) {
     try {
         return FormCreate(env, args);
     } catch (const AnotherInstallationRunning& error) {
-        return {StartupEnd::ExitProcess, FailUnattended(env, error.what(), InstallLayout::ExitCodeInstallInProgress)};
+        return {StartupEnd::ExitProcess,
+                FailUnattended(env.reporting, error.what(), InstallLayout::ExitCodeInstallInProgress)};
     } catch (const std::exception& error) {
-        return {StartupEnd::ExitProcess, FailUnattended(env, error.what())};
+        return {StartupEnd::ExitProcess, FailUnattended(env.reporting, error.what())};
     } catch (...) {
-        return {StartupEnd::ExitProcess, FailUnattended(env, "Unknown error")};
+        return {StartupEnd::ExitProcess, FailUnattended(env.reporting, "Unknown error")};
     }
 }
 

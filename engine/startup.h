@@ -25,14 +25,14 @@ struct StartupOutcome {
 
 // The creation handler of the main window: picks the button page and walks the
 // command line (the arguments after the program name). Errors pass to the caller.
-StartupOutcome FormCreate(InstallEnvironment& env, std::span<const std::string> args);
+StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::string> args);
 
 // The window's creation as the application runs it. An error can only come from an
 // unattended procedure here: it goes to FailUnattended, and the process then ends with
 // exit code 1618 when another installation kept the lock (deployment tools try again
 // later on it), 1 for every other failure. Where nobody can see, nothing waits for a
 // person: no prompt, no consent for all users, no window without a switch.
-StartupOutcome CreateMainForm(InstallEnvironment& env, std::span<const std::string> args);
+StartupOutcome CreateMainForm(const InstallEnvironment& env, std::span<const std::string> args);
 
 // An unattended run, or the start-up itself, that cannot go on: its caller's standard
 // error hears why in one line, and a person who can see it reads it in the error

@@ -10,39 +10,39 @@ namespace {
 // comes back as it was before the click, behind the prompt, so that a later click tries
 // again. The keyboard first, then the bar goes: one move of the focus, to where it was.
 template <typename Procedure>
-void GivingTheWindowBackWithoutTheLock(InstallEnvironment& env, Procedure procedure) {
+void GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure procedure) {
     try {
         procedure();
     } catch (const InstallLockUnavailable&) {
-        env.EnableButtons();
-        env.SetBusy(false);
+        env.window.EnableButtons();
+        env.window.SetBusy(false);
         throw;
     }
 }
 
 }  // namespace
 
-void InstallButtonClick(InstallEnvironment& env) {
-    if (env.SelectedScope() != InstallScope::AllUsers) {
+void InstallButtonClick(const InstallEnvironment& env) {
+    if (env.window.SelectedScope() != InstallScope::AllUsers) {
         GivingTheWindowBackWithoutTheLock(env, [&] { InstallProduct(env); });
         return;
     }
-    env.DisableButtons();
-    env.SetBusy(true);
+    env.window.DisableButtons();
+    env.window.SetBusy(true);
     ElevatedCopy copy;
     GivingTheWindowBackWithoutTheLock(env, [&] { copy = InstallThroughElevatedCopy(env); });
     if (copy.exitCode == 0) {
-        env.CloseMainWindow();
+        env.window.CloseMainWindow();
         return;
     }
     // The copy has shown its own error; one that never ran is said here. The user may
     // then choose "Usuario actual", or close the window.
-    env.EnableButtons();
-    env.SetBusy(false);
-    if (!copy.exitCode) env.ShowMessage(ElevationRefusal(copy.whyNot));
+    env.window.EnableButtons();
+    env.window.SetBusy(false);
+    if (!copy.exitCode) env.reporting.ShowMessage(ElevationRefusal(copy.whyNot));
 }
 
-void UpdateButtonClick(InstallEnvironment& env) {
+void UpdateButtonClick(const InstallEnvironment& env) {
     GivingTheWindowBackWithoutTheLock(env, [&] { UpdateProduct(env); });
 }
 

@@ -10,9 +10,9 @@ namespace kolvara {
 // page, starts the product and closes the window. A copy that could not be started or
 // did not install gives the window back as it was. For the current user the fresh
 // install runs here. Errors pass to the caller.
-void InstallButtonClick(InstallEnvironment& env);
+void InstallButtonClick(const InstallEnvironment& env);
 
 // "Actualizar": the update runs here whatever scope is selected.
-void UpdateButtonClick(InstallEnvironment& env);
+void UpdateButtonClick(const InstallEnvironment& env);
 
 }  // namespace kolvara

@@ -11,6 +11,7 @@
 #include "engine/window_handlers.h"
 #include "payloads/payload_registry.h"
 #include "system/elevation.h"
+#include "system/session.h"
 #include "system/system_library.h"
 #include "system/text.h"
 #include "system/win_handles.h"
@@ -41,7 +42,7 @@ public:
     explicit ButtonActions(DesktopEnvironment& env) : env_(env) {}
     void Install() override { InstallButtonClick(env_); }
     void Update() override { UpdateButtonClick(env_); }
-    void OpenPage(std::string_view address) override { env_.OpenWebPage(address); }
+    void OpenPage(std::string_view address) override { env_.shell.OpenWebPage(address); }
 
 private:
     DesktopEnvironment& env_;
@@ -71,7 +72,7 @@ int RunInstaller() {
         case StartupEnd::ExitProcess:
             return outcome.exitCode;
         case StartupEnd::EndApplication:
-            env.ProcessPendingMessages();  // what is already waiting, once
+            env.window.ProcessPendingMessages();  // what is already waiting, once
             return 0;
         case StartupEnd::ShowWindow:
             form.ShowAsMainWindow();
@@ -90,7 +91,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } catch (const std::exception& error) {
         // Only setting up the window itself can fail here (a service desktop's heap
         // exhausted, say); handlers catch their own errors.
-        ProcessReporting reporting;
+        SessionReporting reporting(nullptr, SomebodyCanSeeThisSession());
         return FailUnattended(reporting, error.what());
     }
 }

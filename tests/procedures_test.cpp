@@ -47,18 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
         ProcedureCase{
             "InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
             [](RecordingEnvironment& e) {
-                e.running = {"hushbox.exe", "kolvara.exe"};
-                e.productFolderExists = true;
+                e.programs.running = {"hushbox.exe", "kolvara.exe"};
+                e.files.productFolderExists = true;
             },
             Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts, kAutostartAllUsers, kFinish}),
             false},
         ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
-                      [](RecordingEnvironment& e) { e.failingPayload = "refresher"; },
+                      [](RecordingEnvironment& e) { e.files.failingPayload = "refresher"; },
                       Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
         ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
                       [](RecordingEnvironment& e) {
-                          e.autostartFails = true;
-                          e.scope = InstallScope::CurrentUser;
+                          e.shell.autostartFails = true;
+                          e.window.scope = InstallScope::CurrentUser;
                       },
                       Join({kStart,
                             kNothingRunning,
@@ -69,33 +69,33 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         ProcedureCase{"InstallOverAnEarlierTreeThatFailsLeavesItsTreeSettingsAndAutostart", Procedure::Install,
                       [](RecordingEnvironment& e) {
-                          e.productFolderExists = true;
-                          e.failingPayload = "hushbox";
+                          e.files.productFolderExists = true;
+                          e.files.failingPayload = "hushbox";
                       },
                       Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
         ProcedureCase{
             "InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails", Procedure::Install,
-            [](RecordingEnvironment& e) { e.autostartFails = true; },
+            [](RecordingEnvironment& e) { e.shell.autostartFails = true; },
             Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, {"RegisterAutostart(AllUsers)"}, kRelease}),
             true},
         ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
                       [](RecordingEnvironment& e) {
-                          e.productFolderExists = true;
-                          e.hookWait = 2;  // the settings wait, after the folder's
-                          e.duringWait = [&e] { e.scope = InstallScope::CurrentUser; };
+                          e.files.productFolderExists = true;
+                          e.window.hookWait = 2;  // the settings wait, after the folder's
+                          e.window.duringWait = [&e] { e.window.scope = InstallScope::CurrentUser; };
                       },
                       Join({kStart, kNothingRunning, FreshWrites(true), kShortcuts, kAutostartCurrentUser, kFinish}),
                       false},
         ProcedureCase{"UpdateWithNothingRunning", Procedure::Update,
-                      [](RecordingEnvironment& e) { e.productFolderExists = true; },
+                      [](RecordingEnvironment& e) { e.files.productFolderExists = true; },
                       Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish}), false},
         ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
                       [](RecordingEnvironment& e) {
-                          e.running = {"kolvara.exe", "hushbox.exe"};
+                          e.programs.running = {"kolvara.exe", "hushbox.exe"};
                       },
                       Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
         ProcedureCase{"UpdateStopsAtTheProgramFilesWhenTheFolderIsMissing", Procedure::Update,
-                      [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
+                      [](RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; },
                       Join({kStart, kNothingRunning, kAllWrite, kRelease}), true}),
     [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
 

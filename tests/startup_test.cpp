@@ -54,13 +54,13 @@ TEST_P(CommandLine, DecidesBetweenWindowAndUnattendedRun) {
 }
 
 void Nothing(RecordingEnvironment&) {}
-void Elevated(RecordingEnvironment& e) { e.elevated = true; }
-void Failing(RecordingEnvironment& e) { e.failingPayload = "kolvara"; }
+void Elevated(RecordingEnvironment& e) { e.process.elevated = true; }
+void Failing(RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; }
 // The machine of set, in a window station that nobody sees.
 std::function<void(RecordingEnvironment&)> Hidden(std::function<void(RecordingEnvironment&)> set) {
     return [set](RecordingEnvironment& e) {
         set(e);
-        e.somebodyCanSee = false;
+        e.reporting.somebodyCanSee = false;
     };
 }
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{"NoArgumentShowsTheInstallPage", {}, Nothing, kAbsentProduct, kShow},
                              CommandLineCase{"NoArgumentWithProductShowsTheUpdatePage",
                                              {},
-                                             [](RecordingEnvironment& e) { e.productFolderExists = true; },
+                                             [](RecordingEnvironment& e) { e.files.productFolderExists = true; },
                                              kPresentProduct,
                                              kShow},
                              CommandLineCase{"SilentInstallsForTheCurrentUser",
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{
                                  "AllUsersEndsWithTheCodeOfACopyThatFailed",
                                  {"-all"},
-                                 [](RecordingEnvironment& e) { e.copyExit = 1; },
+                                 [](RecordingEnvironment& e) { e.process.copyExit = 1; },
                                  Join({kAbsentProduct,
                                        {"IsProcessElevated"},
                                        kThroughCopy,
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                  Exit(1)},
                              CommandLineCase{"AllUsersWhoseCopyCannotStartSaysSoAndEndsWithOne",
                                              {"-all", "-s"},
-                                             [](RecordingEnvironment& e) { e.copyExit = std::nullopt; },
+                                             [](RecordingEnvironment& e) { e.process.copyExit = std::nullopt; },
                                              Join({kAbsentProduct,
                                                    {"IsProcessElevated"},
                                                    kThroughCopy,
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                  "AllUsersWhoseCopyCannotStartForAnotherReasonGivesTheSystemsWords",
                                  {"-all"},
                                  [](RecordingEnvironment& e) {
-                                     e.copyExit = std::nullopt;
-                                     e.copyWhyNot = "File not found.";
+                                     e.process.copyExit = std::nullopt;
+                                     e.process.copyWhyNot = "File not found.";
                                  },
                                  Join({kAbsentProduct,
                                        {"IsProcessElevated"},
@@ -135,15 +135,15 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{"AllUsersOnWindowsXpNeverAsksTheToken",
                                              {"-all"},
                                              [](RecordingEnvironment& e) {
-                                                 e.version = {5, 1};
+                                                 e.process.version = {5, 1};
                                              },
                                              Join({kAbsentProduct, kAllUsersInstall}),
                                              kEnd},
                              CommandLineCase{"AllUsersOnWindows2000AsksTheToken",
                                              {"-all"},
                                              [](RecordingEnvironment& e) {
-                                                 e.version = {5, 0};
-                                                 e.elevated = true;
+                                                 e.process.version = {5, 0};
+                                                 e.process.elevated = true;
                                              },
                                              Join({kAbsentProduct, {"IsProcessElevated"}, kAllUsersInstall}),
                                              kEnd},
@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{"CopyOfALiveFirstProcessTakesNoLockAndLeavesPageAndProductToIt",
                                              {"-all", "--copia-elevada=" + std::string(32, '7')},
                                              [](RecordingEnvironment& e) {
-                                                 e.elevated = true;
-                                                 e.copyOfFirstProcess = true;
+                                                 e.process.elevated = true;
+                                                 e.process.copyOfFirstProcess = true;
                                              },
                                              Join({kAbsentProduct,
                                                    {"IsProcessElevated", "SelectScope(AllUsers)"},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{
                                  "AllUsersUnderAnotherRunsLockStartsNoCopyAndEndsWithTheCodeForTryAgain",
                                  {"-all"},
-                                 [](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherRun; },
+                                 [](RecordingEnvironment& e) { e.lock.outcome = LockOutcome::AnotherRun; },
                                  Join({kAbsentProduct,
                                        {"IsProcessElevated"},
                                        kTakeLock,
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                  Exit(1618)},
                              CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne",
                                              {"-u", "-s"},
-                                             [](RecordingEnvironment& e) { e.failingPayload = "kolvara"; },
+                                             [](RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; },
                                              Join({kAbsentProduct,
                                                    kStart,
                                                    kNothingRunning,
@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort",
                                              {"-u"},
                                              [](RecordingEnvironment& e) {
-                                                 e.failingPayload = "kolvara";
-                                                 e.promptAnswer = PromptChoice::Abort;
+                                                 e.files.failingPayload = "kolvara";
+                                                 e.reporting.promptAnswer = PromptChoice::Abort;
                                              },
                                              Join({kAbsentProduct,
                                                    kStart,
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                              kEnd},
                              CommandLineCase{"SystemAccountInAVisibleSessionStartsNeitherPageNorProduct",
                                              {"-u"},
-                                             [](RecordingEnvironment& e) { e.localSystem = true; },
+                                             [](RecordingEnvironment& e) { e.process.localSystem = true; },
                                              Join({kAbsentProduct,
                                                    kStart,
                                                    kNothingRunning,
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{
                                  "LockKeptByAnotherRunEndsWithTheCodeForTryAgain",
                                  {"-u"},
-                                 [](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherRun; },
+                                 [](RecordingEnvironment& e) { e.lock.outcome = LockOutcome::AnotherRun; },
                                  Join({kAbsentProduct,
                                        kStart,
                                        {"StandardError(Another installation of Kolvara is still running.)",
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{
                                  "LockNameHeldByAnotherProgramSaysSoAndEndsWithOne",
                                  {"-s"},
-                                 Hidden([](RecordingEnvironment& e) { e.lock = LockOutcome::AnotherProgram; }),
+                                 Hidden([](RecordingEnvironment& e) { e.lock.outcome = LockOutcome::AnotherProgram; }),
                                  Join(
                                      {kAbsentProduct,
                                       {"SelectScope(CurrentUser)"},
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{
                                  "FailedCopyForAllUsersLeavesItsLineOnStandardError",
                                  {"-all"},
-                                 [](RecordingEnvironment& e) { e.copyExit = 1618; },
+                                 [](RecordingEnvironment& e) { e.process.copyExit = 1618; },
                                  Join({kAbsentProduct,
                                        {"IsProcessElevated"},
                                        kThroughCopy,
@@ -329,19 +329,20 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                        {"StandardError(Another installation of Kolvara is still running.)"}}),
                                  Exit(1618)},
                              // The system's words for a token that cannot be read reach only a person who can see.
-                             CommandLineCase{"UnreadableTokenIsSaidWhereSomebodySees",
-                                             {"-all"},
-                                             [](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; },
-                                             Join({kAbsentProduct,
-                                                   {"IsProcessElevated", "ShowMessage(Access denied.)"},
-                                                   kThroughCopy,
-                                                   kPageAndProduct,
-                                                   kRelease}),
-                                             Exit(0)},
+                             CommandLineCase{
+                                 "UnreadableTokenIsSaidWhereSomebodySees",
+                                 {"-all"},
+                                 [](RecordingEnvironment& e) { e.process.unreadableToken = "Access denied."; },
+                                 Join({kAbsentProduct,
+                                       {"IsProcessElevated", "ShowMessage(Access denied.)"},
+                                       kThroughCopy,
+                                       kPageAndProduct,
+                                       kRelease}),
+                                 Exit(0)},
                              CommandLineCase{
                                  "UnreadableTokenIsSaidToNobodyWhereNobodySees",
                                  {"-all"},
-                                 Hidden([](RecordingEnvironment& e) { e.unreadableToken = "Access denied."; }),
+                                 Hidden([](RecordingEnvironment& e) { e.process.unreadableToken = "Access denied."; }),
                                  Join({kAbsentProduct, {"IsProcessElevated", kRefusedLine}}),
                                  Exit(1)}),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) {
@@ -353,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
 TEST(LastResort, WritesItsLineAndShowsThePromptOnlyWhereSomebodySees) {
     for (bool visible : {true, false}) {
         RecordingEnvironment env;
-        env.somebodyCanSee = visible;
-        EXPECT_EQ(FailUnattended(env, "Error creating window"), 1);
+        env.reporting.somebodyCanSee = visible;
+        EXPECT_EQ(FailUnattended(env.reporting, "Error creating window"), 1);
         Calls expected = {"StandardError(Error creating window.)"};
         if (visible)
             expected.push_back(

@@ -65,11 +65,11 @@ DesktopEnvironment& Installer() {
     static DesktopEnvironment environment(form, ElevationAnswer{true, ERROR_SUCCESS});  // links refused
     return environment;
 }
-void CreateDesktopShortcut(const ShortcutEntry& shortcut) { Installer().CreateDesktopShortcut(shortcut); }
-void RegisterAutostart(InstallScope scope) { Installer().RegisterAutostart(scope); }
-void DeleteUserSettings() { Installer().DeleteUserSettings(); }
-void DeleteUserAutostart() { Installer().DeleteUserAutostart(); }
-void LaunchProduct() { Installer().LaunchProduct(); }
+void CreateDesktopShortcut(const ShortcutEntry& shortcut) { Installer().shell.CreateDesktopShortcut(shortcut); }
+void RegisterAutostart(InstallScope scope) { Installer().shell.RegisterAutostart(scope); }
+void DeleteUserSettings() { Installer().shell.DeleteUserSettings(); }
+void DeleteUserAutostart() { Installer().shell.DeleteUserAutostart(); }
+void LaunchProduct() { Installer().shell.LaunchProduct(); }
 
 // ---- Process control -------------------------------------------------------------
 
@@ -390,7 +390,7 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
     g_timerTicks = 0;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 100, CountTick);
     const PayloadEntry row{"kolvara", target};
-    EXPECT_NO_THROW(Installer().ExtractPayloads(std::span<const PayloadEntry>(&row, 1)));
+    EXPECT_NO_THROW(Installer().files.ExtractPayloads(std::span<const PayloadEntry>(&row, 1)));
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(testing::ReadFileBytes(target), bytes);
     EXPECT_GT(g_timerTicks, 0u) << "the window was not served while the file was waited for";

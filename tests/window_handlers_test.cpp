@@ -33,9 +33,9 @@ class InstallForAllUsers : public ::testing::TestWithParam<CopyCase> {};
 TEST_P(InstallForAllUsers, WaitsForTheCopyThenFinishesOrComesBack) {
     const CopyCase& c = GetParam();
     RecordingEnvironment env;
-    env.scope = InstallScope::AllUsers;
-    env.copyExit = c.copyExit;
-    env.copyWhyNot = c.whyNot;
+    env.window.scope = InstallScope::AllUsers;
+    env.process.copyExit = c.copyExit;
+    env.process.copyWhyNot = c.whyNot;
     InstallButtonClick(env);
     EXPECT_EQ(env.calls, Join({kBusyWhileTheCopyWorks, c.after}));
 }
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InstallButton, ForTheCurrentUserInstallsInThisProcess) {
     RecordingEnvironment env;
-    env.scope = InstallScope::CurrentUser;
+    env.window.scope = InstallScope::CurrentUser;
     InstallButtonClick(env);
     EXPECT_EQ(env.calls, Install(kAutostartCurrentUser));
 }
@@ -81,8 +81,8 @@ TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
           Case{"install, another program", LockOutcome::AnotherProgram, false},
           Case{"install for all users: no copy", LockOutcome::AnotherRun, false, InstallScope::AllUsers}}) {
         RecordingEnvironment env;
-        env.scope = c.scope;
-        env.lock = c.lock;
+        env.window.scope = c.scope;
+        env.lock.outcome = c.lock;
         EXPECT_THROW(c.update ? UpdateButtonClick(env) : InstallButtonClick(env), InstallLockUnavailable) << c.name;
         EXPECT_EQ(env.calls, Join({kStart, {"EnableButtons", "SetBusy(off)"}})) << c.name;
     }
@@ -90,7 +90,7 @@ TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
 
 TEST(UpdateButton, UpdatesInThisProcessWhateverTheScope) {
     RecordingEnvironment env;
-    env.scope = InstallScope::AllUsers;
+    env.window.scope = InstallScope::AllUsers;
     UpdateButtonClick(env);
     EXPECT_EQ(env.calls, kUpdate);
 }

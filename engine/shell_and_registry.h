@@ -1,0 +1,28 @@
+#pragma once
+// What the product is on the desktop: its settings and autostart in the registry, its
+// shortcuts, and what the shell opens and starts.
+
+#include <string_view>
+
+#include "install_layout.h"
+
+namespace kolvara {
+
+class ShellAndRegistry {
+public:
+    // The per-user settings key, where it can go.
+    virtual void DeleteUserSettings() = 0;
+    // The per-user autostart value, where it can go; never the machine's.
+    virtual void DeleteUserAutostart() = 0;
+    virtual void CreateDesktopShortcut(const ShortcutEntry& shortcut) = 0;
+    virtual void RegisterAutostart(InstallScope scope) = 0;
+    // The Run key of the scope is on the disk, as far as the system allows.
+    virtual void FlushAutostart(InstallScope scope) = 0;
+    virtual bool OpenWebPage(std::string_view address) = 0;
+    virtual void LaunchProduct() = 0;
+
+protected:
+    ~ShellAndRegistry() = default;
+};
+
+}  // namespace kolvara

@@ -1,0 +1,33 @@
+#include "desktop_shell.h"
+
+#include "system/shell_integration.h"
+
+namespace kolvara {
+namespace {
+
+// No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
+HKEY RunKeyRoot(InstallScope scope) { return scope == InstallScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+}  // namespace
+
+void DesktopShell::DeleteUserSettings() {
+    system::DeleteKeyWithoutSubkeys(HKEY_CURRENT_USER, InstallLayout::SettingsKey, InstallLayout::SettingsSubkey);
+}
+void DesktopShell::DeleteUserAutostart() {
+    system::DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey,
+                                InstallLayout::AutostartValueName);  // never the machine's
+}
+void DesktopShell::CreateDesktopShortcut(const ShortcutEntry& s) {
+    system::CreateDesktopShortcut(s.target, s.linkName);
+}
+void DesktopShell::RegisterAutostart(InstallScope scope) {
+    system::SetRegistryString(RunKeyRoot(scope), InstallLayout::RunKey, InstallLayout::AutostartValueName,
+                              InstallLayout::AutostartData);
+}
+void DesktopShell::FlushAutostart(InstallScope scope) {
+    system::FlushRegistryKey(RunKeyRoot(scope), InstallLayout::RunKey);
+}
+bool DesktopShell::OpenWebPage(std::string_view address) { return system::OpenWebPage(address); }
+void DesktopShell::LaunchProduct() { system::LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
+
+}  // namespace kolvara

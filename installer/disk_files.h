@@ -1,0 +1,42 @@
+#pragma once
+// The product files' part of the environment: the folders and the embedded program
+// files on the disk.
+
+#include <string>
+#include <vector>
+
+#include "engine/product_files.h"
+#include "system/elevation.h"
+#include "system/folders.h"
+#include "ui/main_window.h"
+
+namespace kolvara {
+
+// Links on the way to the tree are followed only where the process is known not to be
+// elevated (its token was read): the product folder moved to another disk and linked
+// back must still be updated by the update program's -u. The risk accepted: a link that
+// another user planted sends this user's writes where that user chose; but every user
+// may change what lies under C:\Zentrovia anyway, so it gives nobody a right they lack.
+// An elevated run follows none.
+system::Links LinkPolicy(const system::ElevationAnswer& elevation);
+
+class DiskFiles final : public ProductFiles {
+public:
+    // form: served while a held file is waited for.
+    DiskFiles(ui::MainWindow& form, system::Links links) : form_(form), links_(links) {}
+
+    bool FolderExists(std::string_view path) override;
+    bool CreateFolder(std::string_view path) override;
+    bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) override;
+    void ExtractPayloads(std::span<const PayloadEntry> payloads) override;
+    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override;
+
+private:
+    ui::MainWindow& form_;
+    system::Links links_;
+    // Found by RecoverEndedRuns before this run changed anything; ExtractPayloads
+    // removes them once its change is done.
+    std::vector<std::wstring> keptByEndedRuns_;
+};
+
+}  // namespace kolvara

@@ -1,0 +1,30 @@
+#pragma once
+// The window's part of the environment: the form's effects, and waits that serve it.
+
+#include "engine/install_window.h"
+#include "ui/main_window.h"
+
+namespace kolvara {
+
+class WindowEffects final : public InstallWindow {
+public:
+    explicit WindowEffects(ui::MainWindow& form) : form_(form) {}
+
+    void DisableButtons() override;
+    void EnableButtons() override;
+    void SetBusy(bool on) override;
+    void CloseMainWindow() override;
+    InstallScope SelectedScope() override;
+    void SelectScope(InstallScope scope) override;
+    void HideProgressBar() override;
+    void SetScopeLabel(std::string_view text) override;
+    void ShowButtonPage(ButtonPage page) override;
+    WindowHandle MainWindowHandle() override;
+    void ProcessPendingMessages() override;
+    void WaitWithMessages(std::int32_t milliseconds) override;
+
+private:
+    ui::MainWindow& form_;
+};
+
+}  // namespace kolvara

@@ -1,0 +1,47 @@
+#pragma once
+// The product files' part: whether the product folder is there, and a write that fails.
+
+#include "call_log.h"
+#include "engine/product_files.h"
+#include "payloads/payload_errors.h"
+
+namespace kolvara::testing {
+
+class RecordedFiles final : public ProductFiles {
+public:
+    explicit RecordedFiles(CallLog& log) : log_(log) {}
+
+    bool productFolderExists = false;
+    std::string failingPayload;  // ExtractPayloads raises, naming this payload's target
+
+    bool FolderExists(std::string_view path) override {
+        log_.Record("FolderExists(" + std::string(path) + ")");
+        return productFolderExists && path == InstallLayout::ProductFolder;
+    }
+    bool CreateFolder(std::string_view path) override {
+        log_.Record("CreateFolder(" + std::string(path) + ")");
+        return true;
+    }
+    bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) override {
+        log_.Record("DeleteFolderTree(" + std::string(path) + " but" + Rows(keep) + ")");
+        return true;
+    }
+    void ExtractPayloads(std::span<const PayloadEntry> payloads) override {
+        std::string line = "ExtractPayloads(";
+        for (const PayloadEntry& p : payloads)
+            line +=
+                std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? ")" : ", ");
+        log_.Record(line);
+        for (const PayloadEntry& p : payloads)
+            if (p.resourceName == failingPayload)
+                throw FileCreateError("Unable to create file \"" + std::string(p.targetFile) + "\": Access denied.");
+    }
+    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override {
+        log_.Record("RecoverEndedRuns(" + Rows(payloads).substr(1) + ")");
+    }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace kolvara::testing

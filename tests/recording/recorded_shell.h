@@ -1,0 +1,36 @@
+#pragma once
+// The shell and registry's part: an autostart value that cannot be written.
+
+#include "call_log.h"
+#include "engine/shell_and_registry.h"
+#include "payloads/payload_errors.h"
+
+namespace kolvara::testing {
+
+class RecordedShell final : public ShellAndRegistry {
+public:
+    explicit RecordedShell(CallLog& log) : log_(log) {}
+
+    bool autostartFails = false;  // RegisterAutostart raises
+
+    void DeleteUserSettings() override { log_.Record("DeleteUserSettings"); }
+    void DeleteUserAutostart() override { log_.Record("DeleteUserAutostart"); }
+    void CreateDesktopShortcut(const ShortcutEntry& s) override {
+        log_.Record("CreateDesktopShortcut(" + std::string(s.linkName) + ")");
+    }
+    void RegisterAutostart(InstallScope s) override {
+        log_.Record(std::string("RegisterAutostart(") + ScopeName(s) + ")");
+        if (autostartFails) throw RegistryWriteError("Failed to set data for value \"kolvara\"");
+    }
+    void FlushAutostart(InstallScope s) override { log_.Record(std::string("FlushAutostart(") + ScopeName(s) + ")"); }
+    bool OpenWebPage(std::string_view address) override {
+        log_.Record("OpenWebPage(" + std::string(address) + ")");
+        return true;
+    }
+    void LaunchProduct() override { log_.Record("LaunchProduct"); }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace kolvara::testing
