@@ -6,9 +6,9 @@
 #include <array>
 #include <string_view>
 
-namespace kolvara::ui {
+#include "drawn_state.h"
 
-enum class ButtonState { Normal, Hover, Clicked };
+namespace kolvara::ui {
 
 // The colours the window paints with: its own, or with high contrast on the user's.
 struct Palette {

@@ -11,7 +11,7 @@ using namespace window_parts;
 
 void DrawnControl::PaintFace(HDC dc, SIZE size, FaceRenderer render) const {
     bool enabled = ::IsWindowEnabled(window_);
-    UniqueBitmap& face = state_.Face(enabled);
+    UniqueBitmap& face = faces_[enabled ? static_cast<size_t>(state_.Look(enabled)) : 3];
     if (!face) {
         face.reset(::CreateCompatibleBitmap(dc, size.cx, size.cy));
         UniqueMemoryDc canvas(::CreateCompatibleDC(dc));

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "action_button.h"
 #include "drawn_state.h"
 #include "form_description.h"
+#include "system/win_handles.h"
 
 namespace kolvara::ui {
 
@@ -76,7 +78,9 @@ public:
     // first time that look shows.
     using FaceRenderer = CallRef<void(HDC canvas, ButtonState look, bool enabled)>;
     void PaintFace(HDC dc, SIZE size, FaceRenderer render) const;
-    void ForgetFaces() { state_.ForgetFaces(); }  // rendered in old colours, or without the access keys' marks
+    void ForgetFaces() {  // rendered in old colours, or without the access keys' marks
+        for (UniqueBitmap& face : faces_) face.reset();
+    }
     // Its focus face over what is painted, where it has the keyboard: a button's own
     // frame, a link's dotted one.
     void PaintFocus(HDC dc, SIZE size, const Palette& palette) const;
@@ -94,6 +98,8 @@ private:
     const ControlDescription& description_;
     HWND window_ = nullptr;
     DrawnState state_;
+    // A face for each look, rendered once: normal, hovered, clicked, disabled.
+    mutable std::array<UniqueBitmap, 4> faces_;
 };
 
 }  // namespace kolvara::ui

@@ -1,17 +1,12 @@
 #pragma once
-// A drawn control's own part: its state as the mouse and the keyboard move it (hover,
-// pressed, Space held), the look that state gives a button, and its rendered faces.
-// Each event says whether the control must be painted anew and whether it was clicked;
-// the control's window procedure does the rest.
-
-#include <windows.h>
-
-#include <array>
-
-#include "action_button.h"
-#include "system/win_handles.h"
+// A drawn control's state as the mouse and the keyboard move it (hover, pressed, Space
+// held), and the look that state gives a button. It knows no window: each event says
+// whether the control must be painted anew and whether it was clicked, and the drawn
+// control does the rest.
 
 namespace kolvara::ui {
+
+enum class ButtonState { Normal, Hover, Clicked };
 
 class DrawnState {
 public:
@@ -41,17 +36,10 @@ public:
     // A button's look: held but left shows the normal one until the pointer comes back.
     ButtonState Look(bool enabled) const;
 
-    // A face for each look, rendered once: normal, hovered, clicked, disabled.
-    UniqueBitmap& Face(bool enabled) const { return faces_[enabled ? static_cast<size_t>(Look(enabled)) : 3]; }
-    void ForgetFaces() {  // rendered in old colours, or without the access keys' marks
-        for (UniqueBitmap& face : faces_) face.reset();
-    }
-
 private:
     bool hover_ = false;
     bool pressed_ = false;  // by the mouse
     bool keyHeld_ = false;  // Space is down on it
-    mutable std::array<UniqueBitmap, 4> faces_;
 };
 
 }  // namespace kolvara::ui
