@@ -28,17 +28,17 @@ std::vector<payloads::PayloadTarget> Targets(std::span<const PayloadEntry> entri
 // A file held for a moment is waited for while the window keeps being served.
 class WindowServingMoves final : public payloads::FileMoves {
 public:
-    explicit WindowServingMoves(HWND window) : window_(window) {}
-    void Pause(std::uint32_t ms) override { system::WaitWithMessages(static_cast<std::int32_t>(ms), window_); }
+    explicit WindowServingMoves(system::MessageFilter* keyboard) : keyboard_(keyboard) {}
+    void Pause(std::uint32_t ms) override { system::WaitWithMessages(static_cast<std::int32_t>(ms), keyboard_); }
 
 private:
-    HWND window_;
+    system::MessageFilter* keyboard_;
 };
 
 }  // namespace
 
 void DiskFiles::ExtractPayloads(std::span<const PayloadEntry> entries) {
-    WindowServingMoves moves(form_.handle());
+    WindowServingMoves moves(form_.Keyboard());
     payloads::ExtractPayloads(payloads::Payloads(), Targets(entries),
                               payloads::WriteOptions{links_, &moves, keptByEndedRuns_});
     keptByEndedRuns_.clear();

@@ -19,7 +19,7 @@ private:
 
 LockAcquisition InstallerLock::AcquireInstallLock(std::int32_t ms) {
     system::MachineLock lock =
-        system::TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.handle());
+        system::TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.Keyboard());
     if (!lock.mutex) return {lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun, {}};
     return {LockOutcome::Taken, std::make_unique<HeldMachineLock>(std::move(lock.mutex))};
 }

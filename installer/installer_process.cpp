@@ -30,7 +30,7 @@ ElevatedCopy InstallerProcess::RunElevated(WindowHandle owner, std::string_view 
     if (!copy)
         result = {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
     else
-        result = {static_cast<int>(system::WaitForProcess(copy.get(), form_.handle())), {}};
+        result = {static_cast<int>(system::WaitForProcess(copy.get(), form_.Keyboard())), {}};
     return result;
 }
 std::string InstallerProcess::CopyMarker() {

@@ -76,7 +76,7 @@ int RunInstaller() {
             return 0;
         case StartupEnd::ShowWindow:
             form.ShowAsMainWindow();
-            app.Run(form.handle());
+            app.Run(form.handle(), form.Keyboard());
             return 0;
     }
     return 0;

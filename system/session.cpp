@@ -88,7 +88,7 @@ bool IsInstallersLock(const std::wstring& name, PSECURITY_DESCRIPTOR ours) {
 
 }  // namespace
 
-MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation) {
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard) {
     std::wstring wide = Utf8ToWide(name);
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1, descriptor.put(), nullptr);
@@ -98,13 +98,13 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigat
         std::uint32_t spent = SystemTickCount() - start;
         DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
         if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr)) {
-            DWORD woke = WaitForObjectWithMessages(lock.get(), left, navigation);
+            DWORD woke = WaitForObjectWithMessages(lock.get(), left, keyboard);
             if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return {UniqueHeldMutex(lock.release())};
             return {UniqueHeldMutex(), !IsInstallersLock(wide, descriptor.get())};
         }
         // Held by something this process cannot see into: looked at again in a moment.
         if (left == 0) return {UniqueHeldMutex(), true};
-        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), navigation);
+        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), keyboard);
     }
 }
 

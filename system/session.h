@@ -9,6 +9,8 @@
 
 namespace kolvara::system {
 
+class MessageFilter;
+
 // False in a window station that nobody sees (services, and the deployment tools that
 // run as one), and from Vista on in session 0 whatever its station's flags say (a
 // service allowed to interact, a remote agent that starts programs there): a window or
@@ -37,7 +39,7 @@ struct MachineLock {
     // which no installer makes, rather than by another installer's lock.
     bool heldByAnotherProgram = false;
 };
-MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, HWND navigation = nullptr);
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard = nullptr);
 
 // Every account may wait for the lock, take it and read its security (which tells an
 // installer's lock from another program's mutex of its name); only the system and

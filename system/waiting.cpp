@@ -11,11 +11,11 @@ namespace {
 
 // Serves every message already waiting, once. A WM_QUIT ends the pass and is handed
 // back, not served.
-std::optional<int> ServeQueue(HWND navigation) {
+std::optional<int> ServeQueue(MessageFilter* keyboard) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-        DeliverMessage(message, navigation);
+        DeliverMessage(message, keyboard);
     }
     return std::nullopt;
 }
@@ -31,28 +31,14 @@ bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t millisecond
     return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
 }
 
-void DeliverMessage(MSG& message, HWND navigation) {
-    const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
-    const bool ours = navigation && (message.hwnd == navigation || ::IsChild(navigation, message.hwnd));
-    // A key for a control nobody sees (only a posted one can reach it) is nobody's: its
-    // character would send Wine's dialog-key walk round the hidden containers for ever.
-    if (key && ours && !::IsWindowVisible(message.hwnd)) return;
-    if (ours && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)) {
-        // Focus cues are hidden until the keyboard is used, and the access keys' marks
-        // until Alt is, as in every dialog. Sent for every key: a window that shows them
-        // already ignores it.
-        WORD cues = message.message == WM_SYSKEYDOWN ? UISF_HIDEFOCUS | UISF_HIDEACCEL : UISF_HIDEFOCUS;
-        ::SendMessageW(navigation, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
-    }
-    if (ours && message.message == WM_SYSCHAR && ::SendMessageW(navigation, kAccessKeyMessage, message.wParam, 0))
-        return;
-    if (navigation && ::IsDialogMessageW(navigation, &message)) return;
+void DeliverMessage(MSG& message, MessageFilter* keyboard) {
+    if (keyboard && keyboard->Takes(message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
 }
 
-void ProcessPendingMessages(HWND navigation) {
-    if (std::optional<int> quit = ServeQueue(navigation)) ::PostQuitMessage(*quit);
+void ProcessPendingMessages(MessageFilter* keyboard) {
+    if (std::optional<int> quit = ServeQueue(keyboard)) ::PostQuitMessage(*quit);
 }
 
 namespace {
@@ -60,12 +46,12 @@ namespace {
 // The one wait: over an object or none, with a time limit or none. A quit is kept aside
 // until the wait is over: waiting in the queue, it would wake every sleep at once and
 // turn the rest of the wait into a spin.
-DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, HWND navigation, TickCounter ticks) {
+DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, MessageFilter* keyboard, TickCounter ticks) {
     const std::uint32_t start = ticks();
     std::optional<int> quit;
     DWORD result = WAIT_TIMEOUT;
     for (;;) {
-        if (std::optional<int> code = ServeQueue(navigation)) quit = code;
+        if (std::optional<int> code = ServeQueue(keyboard)) quit = code;
         std::uint32_t now = ticks();
         bool over = milliseconds != INFINITE &&
                     WaitIsOver(start, now, static_cast<std::int32_t>(std::min<DWORD>(milliseconds, INT32_MAX)));
@@ -89,19 +75,19 @@ DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, HWND navigation, TickCo
 
 }  // namespace
 
-DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, HWND navigation) {
-    return ServeQueueUntil(object, milliseconds, navigation, SystemTickCount);
+DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard) {
+    return ServeQueueUntil(object, milliseconds, keyboard, SystemTickCount);
 }
 
-DWORD WaitForProcess(HANDLE process, HWND navigation) {
-    WaitForObjectWithMessages(process, INFINITE, navigation);
+DWORD WaitForProcess(HANDLE process, MessageFilter* keyboard) {
+    WaitForObjectWithMessages(process, INFINITE, keyboard);
     DWORD code = 1;  // a process whose code cannot be read did not report success
     if (!::GetExitCodeProcess(process, &code)) code = 1;
     return code;
 }
 
-void WaitWithMessages(std::int32_t milliseconds, HWND navigation, TickCounter ticks) {
-    ServeQueueUntil(nullptr, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0, navigation, ticks);
+void WaitWithMessages(std::int32_t milliseconds, MessageFilter* keyboard, TickCounter ticks) {
+    ServeQueueUntil(nullptr, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0, keyboard, ticks);
 }
 
 }  // namespace kolvara::system

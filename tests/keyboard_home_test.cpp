@@ -73,11 +73,16 @@ struct Window {
         Go(home.BarHidden(Focus()));
         form.procedure = false;
     }
+    // As the window's activation tells it: left, then back (from the taskbar's button
+    // when minimized, where the system places the focus itself).
     void Leave() {
-        home.WindowLeft(Focus(), InWindow());
+        EXPECT_EQ(home.Activated(false, false, Focus(), InWindow()), nullptr);
         focus = "(away)";
     }
-    void Return() { heard.push_back(focus = Form::NameOf(home.WindowReturns())); }
+    void Return(bool minimized = false) {
+        KeyboardHome::Control to = home.Activated(true, minimized, nullptr, false);
+        if (to) heard.push_back(focus = Form::NameOf(to));
+    }
 };
 
 struct Case {
@@ -202,7 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
                  w.Return();
              },
              "Instalar",
-             {"Barra", "Todos", "Instalar"}}),
+             {"Barra", "Todos", "Instalar"}},
+        Case{"RestoredFromTheTaskbar: the system places the focus, not the form",
+             "Enlace",
+             [](Window& w) {
+                 w.Leave();
+                 w.Return(true);
+             },
+             "(away)",
+             {}}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = info.param.name;
         return name.substr(0, name.find(':'));
@@ -217,6 +230,99 @@ TEST(KeyboardHome, TheBarTakesTheKeyboardOnlyWhileAProcedureRuns) {
     form.unusable.insert("Barra");
     EXPECT_FALSE(home.TakesTheKeyboard(form.Bar())) << "a hidden bar";
     EXPECT_FALSE(home.TakesTheKeyboard(nullptr));
+}
+
+// What the message loop does with each message before the dialog manager sees it.
+TEST(KeyboardRules, EachKeyOfTheWindowTurnsItsCuesOnAndAltCharactersAskItsAccessKeys) {
+    using K = KeyMessage;
+    struct RouteCase {
+        KeyMessage message;
+        KeyRoute route;
+    };
+    const RouteCase cases[] = {
+        {{K::KeyDown, true, true}, {false, true, false, false}},
+        {{K::SystemKeyDown, true, true}, {false, true, true, false}},
+        {{K::SystemCharacter, true, true}, {false, false, false, true}},
+        {{K::OtherKey, true, true}, {}},
+        // For a control nobody sees: nobody's, whatever key it is.
+        {{K::KeyDown, true, false}, {true}},
+        {{K::SystemCharacter, true, false}, {true}},
+        {{K::OtherKey, true, false}, {true}},
+        // Another window's keys (a prompt's) and what is no key at all are left alone.
+        {{K::SystemKeyDown, false, true}, {}},
+        {{K::SystemCharacter, false, false}, {}},
+        {{K::NotAKey, true, false}, {}},
+    };
+    for (const RouteCase& c : cases)
+        EXPECT_EQ(RouteKey(c.message), c.route)
+            << c.message.kind << " ours " << c.message.forTheWindow << " shown " << c.message.shown;
+}
+
+TEST(KeyboardRules, TheCuesTurnOnOnceAndStayOn) {
+    Cues cues;
+    cues.Start(false);
+    EXPECT_EQ(cues.Show(true, false), (Cues::Change{true, false})) << "the first key";
+    EXPECT_EQ(cues.Show(true, false), (Cues::Change{})) << "the next key: already on";
+    EXPECT_EQ(cues.Show(true, true), (Cues::Change{false, true})) << "the first Alt";
+    EXPECT_TRUE(cues.focus() && cues.accessKeys());
+    Cues always;
+    always.Start(true);
+    EXPECT_EQ(always.Show(true, true), (Cues::Change{})) << "where Windows shows them always";
+}
+
+TEST(KeyboardRules, AnAccessKeyChecksAChoiceOrPressesAButtonAndAGreyOnesDoesNothing) {
+    struct PressCase {
+        AccessKeyTarget target;
+        AccessKeyPress press;
+    };
+    const PressCase cases[] = {
+        {{false, false, false}, AccessKeyPress::NotTheWindows},
+        {{true, true, true}, AccessKeyPress::CheckChoice},
+        {{true, true, false}, AccessKeyPress::PressButton},
+        {{true, false, false}, AccessKeyPress::Nothing},  // a grey button, or one on the hidden page
+        {{true, false, true}, AccessKeyPress::Nothing},
+    };
+    for (const PressCase& c : cases)
+        EXPECT_EQ(PressOfAccessKey(c.target), c.press) << c.target.found << c.target.usable << c.target.choice;
+    EXPECT_EQ(AccessKeyLetter(L'i'), L'I');
+    EXPECT_EQ(AccessKeyLetter(L'I'), L'I');
+    EXPECT_EQ(AccessKeyLetter(L'\u00F1'), L'\u00F1') << "only the ASCII letters are keys";
+}
+
+TEST(KeyboardRules, EnterOnAChoicePressesNothing) {
+    EXPECT_TRUE(EnterPressesNothing(kEnterCommand, 0));
+    EXPECT_FALSE(EnterPressesNothing(kEnterCommand, 1)) << "another notification";
+    EXPECT_FALSE(EnterPressesNothing(102, 0)) << "a choice's own click";
+}
+
+TEST(KeyboardRules, EnterClicksAndSpaceGoesDownAndUpOnADrawnControl) {
+    const DrawnTarget button{true, true, true}, link{true, true, false}, label{false, true, false},
+        grey{true, false, true};
+    struct DrawnCase {
+        const char* name;
+        Key key;
+        bool down, repeat;
+        DrawnTarget target;
+        DrawnKey does;
+        bool wantsEnter;
+    };
+    const DrawnCase cases[] = {
+        {"Enter on a button", Key::Enter, true, false, button, DrawnKey::Click, true},
+        {"Enter on a link", Key::Enter, true, false, link, DrawnKey::Click, true},
+        {"Enter held", Key::Enter, true, true, button, DrawnKey::PassOn, true},
+        {"Enter on a label", Key::Enter, true, false, label, DrawnKey::PassOn, false},
+        {"Enter on a grey button", Key::Enter, true, false, grey, DrawnKey::PassOn, true},
+        {"Space on a button", Key::Space, true, false, button, DrawnKey::SpaceDown, false},
+        {"Space on a link", Key::Space, true, false, link, DrawnKey::PassOn, false},
+        {"Space held", Key::Space, true, true, button, DrawnKey::PassOn, false},
+        {"Space up", Key::Space, false, true, button, DrawnKey::SpaceUp, false},
+        {"Enter up", Key::Enter, false, true, button, DrawnKey::PassOn, false},
+        {"another key", Key::Other, true, false, button, DrawnKey::PassOn, false},
+    };
+    for (const DrawnCase& c : cases) {
+        EXPECT_EQ(KeyOnDrawnControl(c.key, c.down, c.repeat, c.target), c.does) << c.name;
+        EXPECT_EQ(DrawnControlWantsEnter(c.key, c.down, c.target), c.wantsEnter) << c.name;
+    }
 }
 
 }  // namespace

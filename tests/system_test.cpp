@@ -818,35 +818,41 @@ TEST(Waiting, AQuitDuringAWaitIsPostedAfterItAndTheWaitStillSleeps) {
     EXPECT_EQ(message.wParam, 7u);
 }
 
-int g_cueRequests = 0;
-LRESULT CALLBACK NavigationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CHANGEUISTATE && LOWORD(wParam) == UIS_CLEAR && (HIWORD(wParam) & UISF_HIDEFOCUS))
-        ++g_cueRequests;
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
+// A window's keyboard as the message loop knows it: whatever looks at each message first.
+class DialogKeys final : public MessageFilter {
+public:
+    explicit DialogKeys(HWND window) : window_(window) {}
+    bool Takes(MSG& message) override {
+        ++seen;
+        return ::IsDialogMessageW(window_, &message);
+    }
+    int seen = 0;
 
-// A wait serves the keyboard of the window it is given as the message loop does: Tab
-// moves the focus and turns the focus cues on. Without one, a key is only delivered.
-TEST(Waiting, AWaitServesTheKeyboardNavigationOfItsWindow) {
-    HWND window = TestWindow(L"KolvaraNavigationTest", NavigationProcedure, false);
+private:
+    HWND window_;
+};
+
+// A wait hands every message to the keyboard it is given first, as the message loop
+// does: the dialog manager's Tab moves the focus. Without one, a key is only delivered.
+TEST(Waiting, AWaitHandsItsMessagesToTheKeyboardFirst) {
+    HWND window = TestWindow(L"KolvaraNavigationTest", ::DefWindowProcW, false);
     ASSERT_NE(window, nullptr);
     HWND first = ::CreateWindowW(L"BUTTON", L"1", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, window, nullptr,
                                  nullptr, nullptr);
     HWND second = ::CreateWindowW(L"BUTTON", L"2", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 0, 50, 20, window, nullptr,
                                   nullptr, nullptr);
+    DialogKeys keys(window);
     struct Case {
-        HWND navigation;
+        DialogKeys* keyboard;
         HWND focusAfterTab;
-        int cueRequests;
     };
-    for (const Case& c : {Case{nullptr, first, 0}, Case{window, second, 1}}) {
+    for (const Case& c : {Case{nullptr, first}, Case{&keys, second}}) {
         ::SetFocus(first);
-        g_cueRequests = 0;
         ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 1);
-        WaitWithMessages(50, c.navigation);
-        EXPECT_EQ(::GetFocus(), c.focusAfterTab) << (c.navigation ? "with" : "without") << " navigation";
-        EXPECT_EQ(g_cueRequests, c.cueRequests) << (c.navigation ? "with" : "without") << " navigation";
+        WaitWithMessages(50, c.keyboard);
+        EXPECT_EQ(::GetFocus(), c.focusAfterTab) << (c.keyboard ? "with" : "without") << " a keyboard";
     }
+    EXPECT_GE(keys.seen, 1);
     ::DestroyWindow(window);
 }
 

@@ -21,6 +21,7 @@
 #include "system/process_control.h"
 #include "system/text.h"
 #include "system/waiting.h"
+#include "ui/keyboard_input.h"
 #include "system/win_handles.h"
 #include "machine.h"
 #include "test_files.h"

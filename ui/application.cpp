@@ -23,13 +23,13 @@ void Application::PrepareWindows() {
     icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
 }
 
-void Application::Run(HWND dialogWindow) {
-    mainWindow_ = dialogWindow;
+void Application::Run(HWND mainWindow, MessageFilter* keyboard) {
+    mainWindow_ = mainWindow;
     MSG message;
     while (!terminated_) {
         BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        DeliverMessage(message, dialogWindow);
+        DeliverMessage(message, keyboard);
     }
 }
 

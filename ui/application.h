@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/install_environment.h"
+#include "system/waiting.h"
 #include "system/win_handles.h"
 
 namespace kolvara::ui {
@@ -25,8 +26,9 @@ public:
 
     void Terminate() { terminated_ = true; }
 
-    // Runs until asked to end; dialogWindow gets keyboard navigation.
-    void Run(HWND dialogWindow);
+    // Runs until asked to end, the window's keyboard first (nullptr: none); mainWindow
+    // owns a handler's error prompt meanwhile.
+    void Run(HWND mainWindow, system::MessageFilter* keyboard);
 
     // Every handler Win32 calls back into runs through here: no exception unwinds
     // through user32 frames. An error is shown; OK goes on, Abort ends the process.

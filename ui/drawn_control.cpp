@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "keyboard_home.h"
 #include "system/win_handles.h"
 #include "window_parts.h"
 
@@ -52,6 +53,16 @@ bool DrawnControl::PointerInside(LPARAM lParam) const {
     RECT inside{0, 0, size.cx, size.cy};
     return ::PtInRect(&inside, at);
 }
+
+namespace {
+
+Key KeyOf(WPARAM virtualKey) {
+    return virtualKey == VK_RETURN ? Key::Enter : virtualKey == VK_SPACE ? Key::Space : Key::Other;
+}
+
+}  // namespace
+
+DrawnTarget DrawnControl::Target() const { return {Clickable(), Usable(window_), IsButton()}; }
 
 LRESULT CALLBACK DrawnControl::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DrawnControl* control = FromWindow<DrawnControl>(window, message, lParam);
@@ -115,30 +126,27 @@ LRESULT DrawnControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_GETDLGCODE: {
-            // Enter is the control's own, not the dialog's default button's.
             const MSG* key = reinterpret_cast<const MSG*>(lParam);
             LRESULT code = IsButton() ? DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON : 0;
-            if (Clickable() && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+            if (key && DrawnControlWantsEnter(KeyOf(key->wParam), key->message == WM_KEYDOWN, Target()))
+                code |= DLGC_WANTMESSAGE;
             return code;
         }
-        case WM_KEYDOWN: {
-            bool repeat = lParam & (1 << 30);
-            if (!Clickable() || repeat || !Usable(window_)) break;
-            if (wParam == VK_RETURN) {
-                form_.Clicked(*this);
-                return 0;
-            }
-            if (wParam == VK_SPACE && IsButton()) {
-                // Down on Space, pressed on its release, as every Windows button.
-                Repaint(state_.SpaceDown());
-                return 0;
-            }
-            break;
-        }
+        case WM_KEYDOWN:
         case WM_KEYUP:
-            if (wParam == VK_SPACE && Repaint(state_.SpaceUp())) {
-                form_.Clicked(*this);
-                return 0;
+            switch (KeyOnDrawnControl(KeyOf(wParam), message == WM_KEYDOWN, lParam & (1 << 30), Target())) {
+                case DrawnKey::PassOn:
+                    break;
+                case DrawnKey::Click:
+                    form_.Clicked(*this);
+                    return 0;
+                case DrawnKey::SpaceDown:
+                    Repaint(state_.SpaceDown());
+                    return 0;
+                case DrawnKey::SpaceUp:
+                    if (!Repaint(state_.SpaceUp())) break;
+                    form_.Clicked(*this);
+                    return 0;
             }
             break;
         case WM_SETFOCUS:

@@ -15,6 +15,7 @@
 #include "action_button.h"
 #include "drawn_state.h"
 #include "form_description.h"
+#include "keyboard_home.h"
 #include "system/win_handles.h"
 
 namespace kolvara::ui {
@@ -89,6 +90,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool Clickable() const { return description_.action != ControlAction::None; }
     bool IsButton() const { return description_.kind == ControlKind::ActionButton; }
+    DrawnTarget Target() const;  // what the keyboard's rules ask of it
     // Paints the control anew where the effect asks for it; whether it was a click.
     bool Repaint(DrawnState::Effect effect);
     bool PointerInside(LPARAM lParam) const;

@@ -42,4 +42,12 @@ KeyboardHome::Control KeyboardHome::WindowReturns() const {
     return controls_.Scope();
 }
 
+KeyboardHome::Control KeyboardHome::Activated(bool active, bool minimized, Control focus, bool inWindow) {
+    if (!active) {
+        WindowLeft(focus, inWindow);
+        return nullptr;
+    }
+    return minimized ? nullptr : WindowReturns();
+}
+
 }  // namespace kolvara::ui

@@ -201,11 +201,11 @@ void MainWindow::ShowAsMainWindow() {
     ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     // Focus cues: unless the system shows them always, hidden until the first key press.
     // The standard controls learn it from the system's state of the window; the drawn
-    // ones from focusCues_, as that state is not kept everywhere (Wine keeps none).
+    // ones from cues_, as that state is not kept everywhere (Wine keeps none).
     BOOL cuesAlwaysOn = FALSE;
     ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlwaysOn, 0);
-    focusCues_ = accessKeyCues_ = cuesAlwaysOn;
-    if (accessKeyCues_) ShowAccessKeys();
+    cues_.Start(cuesAlwaysOn);
+    if (cues_.accessKeys()) ShowAccessKeys();
     if (!cuesAlwaysOn)
         ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     ::ShowWindow(window_, SW_SHOWNORMAL);
@@ -228,25 +228,25 @@ void MainWindow::ShowAccessKeys() {
 }
 
 bool MainWindow::PressAccessKey(wchar_t key) {
-    if (key >= L'a' && key <= L'z') key -= L'a' - L'A';
-    for (const auto& control : controls_) {
-        if (control->description->accessKey != key) continue;
-        // Only where it is shown and enabled: a grey or hidden control's key does nothing,
-        // and is not handed on either (the dialog manager's own walk for it would go
-        // round the hidden button page).
-        if (!Usable(control->window)) return TRUE;
-        // A choice takes the keyboard and is checked. A button is pressed where the
-        // keyboard is, as the dialog manager presses a push button: moved there first, it
-        // would be read out as the press greys it ("unavailable"), not as pressed.
-        if (control->kind() == ControlKind::RadioButton) {
-            ::SetFocus(control->window);
-            ::SendMessageW(control->window, BM_CLICK, 0, 0);
-        } else {
-            ::PostMessageW(control->window, DrawnControl::kPressMessage, 0, 0);
-        }
-        return TRUE;
+    key = AccessKeyLetter(key);
+    const ControlState* target = nullptr;
+    for (const auto& control : controls_)
+        if (!target && control->description->accessKey == key) target = control.get();
+    bool choice = target && target->kind() == ControlKind::RadioButton;
+    switch (PressOfAccessKey({target != nullptr, target && Usable(target->window), choice})) {
+        case AccessKeyPress::NotTheWindows:
+            return FALSE;
+        case AccessKeyPress::Nothing:
+            break;
+        case AccessKeyPress::CheckChoice:
+            ::SetFocus(target->window);
+            ::SendMessageW(target->window, BM_CLICK, 0, 0);
+            break;
+        case AccessKeyPress::PressButton:
+            ::PostMessageW(target->window, DrawnControl::kPressMessage, 0, 0);
+            break;
     }
-    return FALSE;
+    return TRUE;
 }
 
 HWND MainWindow::CheckedScopeButton() const {
@@ -327,41 +327,30 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
             // As a dialog: the keyboard comes back to where it was when the window was left
             // (another program brought forward, a prompt shown), as the keyboard home says.
             HWND focus = ::GetFocus();
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                self->keyboard_.WindowLeft(focus, focus && ::IsChild(window, focus));
-                return 0;
-            }
-            HWND back = ToWindow(self->keyboard_.WindowReturns());
-            if (back && !HIWORD(wParam)) ::SetFocus(back);
+            HWND to = ToWindow(self->keyboard_.Activated(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0, focus,
+                                                         focus && ::IsChild(window, focus)));
+            if (to) ::SetFocus(to);
             return 0;
         }
         case WM_CLOSE:
             // The close box: the window is hidden, not destroyed, and the application ends.
             self->app_.Guard([&] { self->Close(); });
             return 0;
-        case WM_CHANGEUISTATE:
+        case WM_CHANGEUISTATE: {
             if (LOWORD(wParam) != UIS_CLEAR) break;
-            if ((HIWORD(wParam) & UISF_HIDEACCEL) && !self->accessKeyCues_) {
-                // Alt was pressed: from now on the access keys are underlined.
-                self->accessKeyCues_ = true;
-                self->app_.Guard([&] { self->ShowAccessKeys(); });
-            }
-            if ((HIWORD(wParam) & UISF_HIDEFOCUS) && !self->focusCues_) {
-                // A key was pressed: from now on the focus shows.
-                self->focusCues_ = true;
-                if (HWND focus = ::GetFocus(); focus && ::IsChild(window, focus))
-                    ::InvalidateRect(focus, nullptr, FALSE);
-            }
+            Cues::Change change = self->cues_.Show(HIWORD(wParam) & UISF_HIDEFOCUS, HIWORD(wParam) & UISF_HIDEACCEL);
+            if (change.accessKeys) self->app_.Guard([&] { self->ShowAccessKeys(); });
+            if (HWND focus = ::GetFocus(); change.focus && focus && ::IsChild(window, focus))
+                ::InvalidateRect(focus, nullptr, FALSE);
             break;
+        }
         case kAccessKeyMessage: {
             LRESULT taken = FALSE;
             self->app_.Guard([&] { taken = self->PressAccessKey(static_cast<wchar_t>(wParam)); });
             return taken;
         }
         case WM_COMMAND:
-            // Enter on a choice: the window has no default button, so nothing is pressed
-            // that nobody can see as one (on the update page it would ignore the choice).
-            if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) return 0;
+            if (EnterPressesNothing(LOWORD(wParam), HIWORD(wParam))) return 0;
             break;
         default:
             break;
@@ -386,7 +375,7 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
                 UniqueResource<GdiObjectTraits<HRGN>> repainted(::CreateRectRgn(0, 0, 0, 0));
                 bool some = repainted && ::GetUpdateRgn(window, repainted.get(), FALSE) > NULLREGION;
                 LRESULT painted = ::CallWindowProcW(control->standardProcedure, window, message, wParam, lParam);
-                if (some && ::GetFocus() == window && control->owner->focusCues_) {
+                if (some && ::GetFocus() == window && control->owner->cues_.focus()) {
                     RECT box;
                     ::GetClientRect(window, &box);
                     ::InflateRect(&box, -1, -1);

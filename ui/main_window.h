@@ -14,6 +14,7 @@
 #include "drawn_control.h"
 #include "form_description.h"
 #include "keyboard_home.h"
+#include "keyboard_input.h"
 #include "pictures.h"
 #include "system/win_handles.h"
 #include "system/windows_version.h"
@@ -42,6 +43,8 @@ public:
     // No window until it is about to be shown: unattended runs never make one.
     HWND handle() const { return window_; }
     HWND Control(ControlName name) const;
+    // What the message loop and every wait hand the window's messages to first.
+    system::MessageFilter* Keyboard() { return &keyboardInput_; }
 
     // Window effects of the procedures.
     void DisableButtons();
@@ -114,8 +117,8 @@ private:
     void RefreshColors();  // the system's colours or settings changed
     // The access keys' underlines, once Alt was pressed or where Windows always shows them.
     void ShowAccessKeys();
-    // Alt and a letter: the control of that access key, where it is shown and enabled.
-    // True when the key is one of the window's, pressed or not.
+    // Alt and a letter, as the keyboard's rules say: true when the key is one of the
+    // window's, pressed or not.
     bool PressAccessKey(wchar_t key);
     // The keyboard home's view of the controls, and its moves made on them.
     bool Usable(KeyboardHome::Control control) const override;
@@ -161,9 +164,9 @@ private:
     Palette palette_ = MakePalette(false);
     bool isMainWindow_ = false;
     KeyboardHome keyboard_{*this};
+    KeyboardInput keyboardInput_{window_};
     bool procedureRunning_ = false;  // a click's procedure (or its copy for all users) is at work
-    bool focusCues_ = false;         // the focused control shows it
-    bool accessKeyCues_ = false;     // the access keys are underlined
+    Cues cues_;                      // whether the focus shows, and the access keys are underlined
 };
 
 }  // namespace kolvara::ui

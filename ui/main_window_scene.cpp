@@ -89,7 +89,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
         case ControlKind::ActionButton: {
             control.drawn->PaintFace(dc, {box.right, box.bottom}, [&](HDC canvas, ButtonState look, bool enabled) {
                 int height = control.description->textHeights[static_cast<size_t>(look)];
-                bool keyed = accessKeyCues_ && !control.keyedText.empty();
+                bool keyed = cues_.accessKeys() && !control.keyedText.empty();
                 PaintActionButton(canvas, {box.right, box.bottom}, look, enabled,
                                   keyed ? control.keyedText : control.text, CaptionFont(height), palette_, keyed);
             });
@@ -99,7 +99,7 @@ void MainWindow::PaintControl(const ControlState& control, HDC dc) {
             break;
     }
     // Where the window shows where the keyboard is: a link's around its text, with room.
-    if (!focusCues_) return;
+    if (!cues_.focus()) return;
     if (control.kind() == ControlKind::LinkLabel) {
         ::OffsetViewportOrgEx(dc, -kLinkFocusRoom.cx, -kLinkFocusRoom.cy, nullptr);
         control.drawn->PaintFocus(dc, {box.right + 2 * kLinkFocusRoom.cx, box.bottom + 2 * kLinkFocusRoom.cy},
