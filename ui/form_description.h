@@ -187,14 +187,31 @@ struct ControlName {
     consteval ControlName(const char* name) : index(Form1ControlIndex(name)) {}
 };
 
-// Page1's controls in the order a screen reader reads them: the order Tab reaches them
-// (tabOrder, which the windows' order keeps), with what takes no keyboard where it is
-// read with its neighbours: the banner first, the question before its choices. So the
-// next thing read is the next thing Tab reaches: the choices, the buttons, the bar
-// while it runs, then the links of the banner and its picture.
-inline constexpr std::array<ControlName, 9> kPage1ReadingOrder{
-    "Image1", "Label6", "RadioButton_all", "RadioButton_actual", "Notebook2", "ProgressBar1",
-    "Label8", "Label7", "Image2"};
+// Form1's controls as the installer's code knows them, by what they are. The
+// description keeps the designer's names, by which programs outside find them.
+namespace form1 {
+inline constexpr ControlName kStartPage = "Page1";
+inline constexpr ControlName kBanner = "Image1";
+inline constexpr ControlName kScopeQuestion = "Label6";
+inline constexpr ControlName kAllUsersChoice = "RadioButton_all";
+inline constexpr ControlName kCurrentUserChoice = "RadioButton_actual";
+inline constexpr ControlName kButtonPages = "Notebook2";
+inline constexpr ControlName kInstallPage = "Page_instalar";
+inline constexpr ControlName kUpdatePage = "Page_actualizar";
+inline constexpr ControlName kProgressBar = "ProgressBar1";
+inline constexpr ControlName kHomePageLink = "Label8";
+inline constexpr ControlName kProductPageLink = "Label7";
+inline constexpr ControlName kSocialPageLink = "Image2";
+}  // namespace form1
+
+// The start page's controls in the order a screen reader reads them: the order Tab
+// reaches them (tabOrder, which the windows' order keeps), with what takes no keyboard
+// where it is read with its neighbours: the banner first, the question before its
+// choices. So the next thing read is the next thing Tab reaches: the choices, the
+// buttons, the bar while it runs, then the links of the banner and its picture.
+inline constexpr std::array<ControlName, 9> kStartPageReadingOrder{
+    form1::kBanner,      form1::kScopeQuestion, form1::kAllUsersChoice,  form1::kCurrentUserChoice, form1::kButtonPages,
+    form1::kProgressBar, form1::kHomePageLink,  form1::kProductPageLink, form1::kSocialPageLink};
 
 // The child-window id of a control: 100 plus its place in the description.
 constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }

@@ -6,6 +6,7 @@
 
 #include "accessibility.h"
 #include "application.h"
+#include "form_accessibility.h"
 #include "window_parts.h"
 #include "engine/install_layout.h"
 #include "system/system_library.h"
@@ -39,30 +40,35 @@ void MainWindow::ShowState() {
 // A radio button the user checked, by click or by the arrow keys.
 void MainWindow::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return;
-    if (id == ControlId(ControlName("RadioButton_all").index)) state_.scope = InstallScope::AllUsers;
-    if (id == ControlId(ControlName("RadioButton_actual").index)) state_.scope = InstallScope::CurrentUser;
-}
-
-MainWindow::ControlState* MainWindow::Find(ControlName name) const {
-    return name.index < controls_.size() ? controls_[name.index].get() : nullptr;
+    if (id == ControlId(form1::kAllUsersChoice.index)) state_.scope = InstallScope::AllUsers;
+    if (id == ControlId(form1::kCurrentUserChoice.index)) state_.scope = InstallScope::CurrentUser;
 }
 
 HWND MainWindow::Control(ControlName name) const {
-    ControlState* control = Find(name);
+    FormControl* control = Find(name);
     return control ? control->window : nullptr;
 }
 
 bool MainWindow::Usable(KeyboardHome::Control control) const { return ui::Usable(ToWindow(control)); }
 KeyboardHome::Control MainWindow::Scope() const { return CheckedScopeButton(); }
-KeyboardHome::Control MainWindow::Bar() const { return Control("ProgressBar1"); }
+KeyboardHome::Control MainWindow::Bar() const { return Control(form1::kProgressBar); }
 bool MainWindow::ProcedureRuns() const { return procedureRunning_; }
 
-MainWindow::ControlState* MainWindow::StateOf(const DrawnControl& control) const {
+FormControl* MainWindow::StateOf(const DrawnControl& control) const {
     // One control a description, made in its order.
     size_t index = static_cast<size_t>(&control.description() - description_.controls.data());
     return index < controls_.size() ? controls_[index].get() : nullptr;
 }
 void MainWindow::Guard(CallRef<void()> handler) { app_.Guard(handler); }
+
+void MainWindow::PaintUnder(const DrawnControl& drawn, HDC dc, SIZE size) {
+    if (const FormControl* control = StateOf(drawn)) scene_.PaintUnder(controls_, *control, dc, size, cues_);
+}
+
+AccessibleFacts MainWindow::FactsOf(const DrawnControl& drawn) const {
+    const FormControl* control = StateOf(drawn);
+    return control ? FactsOfControl(*control) : AccessibleFacts{0, L"", L"", L""};
+}
 
 HWND MainWindow::ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
 
@@ -113,7 +119,7 @@ void MainWindow::EnableButtons() {
 
 void MainWindow::SetBusy(bool on) {
     state_.busy = on;
-    HWND bar = Control("ProgressBar1");
+    HWND bar = Control(form1::kProgressBar);
     if (!bar) return;
     LONG_PTR style = ::GetWindowLongPtrW(bar, GWL_STYLE);
     // The style first, then the visibility, in both directions.
@@ -154,7 +160,7 @@ BOOL CALLBACK TellColorsChanged(HWND child, LPARAM) {
 }  // namespace
 
 void MainWindow::RefreshColors() {
-    palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
+    scene_.SetHighContrast(actions ? actions->HighContrast() : SystemHighContrast());
     for (auto& control : controls_)
         if (control->drawn) control->drawn->ForgetFaces();  // rendered in the old colours
     if (!window_) return;
@@ -164,12 +170,12 @@ void MainWindow::RefreshColors() {
 
 void MainWindow::HideProgressBar() {
     state_.busy = false;
-    if (HWND bar = Control("ProgressBar1")) ::ShowWindow(bar, SW_HIDE);
+    if (HWND bar = Control(form1::kProgressBar)) ::ShowWindow(bar, SW_HIDE);
 }
 
 void MainWindow::SetScopeLabel(std::string_view text) {
     state_.scopeLabel = text;
-    ControlState* label = Find("Label6");
+    FormControl* label = Find(form1::kScopeQuestion);
     if (!label) return;
     label->text = Utf8ToWide(text);
     ::SetWindowTextW(label->window, label->text.c_str());
@@ -181,8 +187,8 @@ void MainWindow::ShowButtonPage(ButtonPage page) {
     state_.page = page;
     if (controls_.empty()) return;
     bool install = page == ButtonPage::Install;
-    ::ShowWindow(Control("Page_instalar"), install ? SW_SHOW : SW_HIDE);
-    ::ShowWindow(Control("Page_actualizar"), install ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(Control(form1::kInstallPage), install ? SW_SHOW : SW_HIDE);
+    ::ShowWindow(Control(form1::kUpdatePage), install ? SW_HIDE : SW_SHOW);
 }
 
 void MainWindow::ShowAsMainWindow() {
@@ -229,7 +235,7 @@ void MainWindow::ShowAccessKeys() {
 
 bool MainWindow::PressAccessKey(wchar_t key) {
     key = AccessKeyLetter(key);
-    const ControlState* target = nullptr;
+    const FormControl* target = nullptr;
     for (const auto& control : controls_)
         if (!target && control->description->accessKey == key) target = control.get();
     bool choice = target && target->kind() == ControlKind::RadioButton;
@@ -250,7 +256,8 @@ bool MainWindow::PressAccessKey(wchar_t key) {
 }
 
 HWND MainWindow::CheckedScopeButton() const {
-    return SelectedScope() == InstallScope::AllUsers ? Control("RadioButton_all") : Control("RadioButton_actual");
+    return SelectedScope() == InstallScope::AllUsers ? Control(form1::kAllUsersChoice)
+                                                     : Control(form1::kCurrentUserChoice);
 }
 
 InstallScope MainWindow::SelectedScope() const { return state_.scope; }
@@ -259,8 +266,8 @@ void MainWindow::SelectScope(InstallScope scope) {
     state_.scope = scope;
     if (controls_.empty()) return;
     bool all = scope == InstallScope::AllUsers;
-    ::SendMessageW(Control("RadioButton_all"), BM_SETCHECK, all ? BST_CHECKED : BST_UNCHECKED, 0);
-    ::SendMessageW(Control("RadioButton_actual"), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);
+    ::SendMessageW(Control(form1::kAllUsersChoice), BM_SETCHECK, all ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(Control(form1::kCurrentUserChoice), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);
 }
 
 std::string_view window_parts::PageAddress(ControlAction action) {
@@ -363,7 +370,7 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
 // with it, and the bar says that it is busy while a procedure runs. The bar, which has
 // no focus face of its own, shows the keyboard on it as Windows shows it on a button.
 LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* control = reinterpret_cast<ControlState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* control = reinterpret_cast<FormControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!control || !control->standardProcedure) return ::DefWindowProcW(window, message, wParam, lParam);
     bool bar = control->kind() == ControlKind::ProgressBar;
     switch (message) {
@@ -392,7 +399,7 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
         case WM_GETOBJECT: {
             LRESULT answer = 0;
             control->owner->app_.Guard([&] {
-                answer = AnswerAccessibilityRequest(window, wParam, lParam, control->owner->AccessibleFactsOf(*control),
+                answer = AnswerAccessibilityRequest(window, wParam, lParam, control->owner->FactsOfControl(*control),
                                                     BM_CLICK);
             });
             if (answer) return answer;
@@ -405,21 +412,22 @@ LRESULT CALLBACK MainWindow::StandardControlProcedure(HWND window, UINT message,
 }
 
 LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    ControlState* page = FromWindow<ControlState>(window, message, lParam);
+    FormControl* page = FromWindow<FormControl>(window, message, lParam);
     switch (message) {
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
             // Radio buttons have no colour of their own: the page's.
             if (!page) break;
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), page->owner->palette_.page);
-            if (page->owner->palette_.system) ::SetTextColor(reinterpret_cast<HDC>(wParam), page->owner->palette_.text);
-            return reinterpret_cast<LRESULT>(page->owner->PageBrush());
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), page->owner->scene_.palette().page);
+            if (page->owner->scene_.palette().system)
+                ::SetTextColor(reinterpret_cast<HDC>(wParam), page->owner->scene_.palette().text);
+            return reinterpret_cast<LRESULT>(page->owner->scene_.PageBrush());
         case WM_ERASEBKGND:
             if (!page) break;
             {
                 RECT client;
                 ::GetClientRect(window, &client);
-                ::FillRect(reinterpret_cast<HDC>(wParam), &client, page->owner->PageBrush());
+                ::FillRect(reinterpret_cast<HDC>(wParam), &client, page->owner->scene_.PageBrush());
             }
             return 1;
         case WM_COMMAND:
@@ -431,7 +439,7 @@ LRESULT CALLBACK MainWindow::PageProcedure(HWND window, UINT message, WPARAM wPa
             if (!page) break;
             LRESULT answer = 0;
             page->owner->app_.Guard([&] {
-                answer = AnswerAccessibilityRequest(window, wParam, lParam, page->owner->AccessibleFactsOf(*page), 0);
+                answer = AnswerAccessibilityRequest(window, wParam, lParam, page->owner->FactsOfControl(*page), 0);
             });
             if (answer) return answer;
             break;

@@ -1,5 +1,7 @@
 #pragma once
-// Form1: the installer's only window, built from its description.
+// Form1: the installer's only window, built from its description. The form keeps the
+// window's one state and coordinates its parts: the layout, the scene, the accessibility
+// facts and the keyboard's rules.
 
 #include <windows.h>
 
@@ -12,7 +14,10 @@
 #include "accessibility.h"
 #include "action_button.h"
 #include "drawn_control.h"
+#include "form_accessibility.h"
+#include "form_control.h"
 #include "form_description.h"
+#include "form_scene.h"
 #include "keyboard_home.h"
 #include "keyboard_input.h"
 #include "pictures.h"
@@ -76,35 +81,14 @@ public:
     Actions* actions = nullptr;
 
 private:
-    // One control of the description and the window that stands for it. A drawn control
-    // has a window too, so that it takes clicks and can be found by name, but it paints
-    // nothing of its own: its page's scene is painted under it, in creation order.
-    struct ControlState {
-        const ControlDescription* description = nullptr;
-        MainWindow* owner = nullptr;
-        ControlState* parent = nullptr;  // nullptr: the window itself
-        HWND window = nullptr;
-        RECT rect{};  // in the parent's client coordinates
-        std::wstring text;
-        std::wstring keyedText;               // the text with "&" before its access key; empty: it has none
-        std::unique_ptr<DrawnControl> drawn;  // a drawn control's own part; none for the system's controls
-        Picture picture;
-        HFONT font = nullptr;                 // a label's or radio button's own, where the system's font did not fit
-        WNDPROC standardProcedure = nullptr;  // a radio button's, which answers all but accessibility clients
-        int inkRight = 0;  // a link's: where its last letter's ink ends, which the underline does too
-
-        ControlKind kind() const { return description->kind; }
-    };
-
     // The layout (main_window_layout.cpp).
     void CreateFrame();
     void CreateControls();
-    SIZE TextExtent(const ControlState& control, HFONT font) const;
-    void FitToText(ControlState& control);
-    int InkRight(const ControlState& control) const;
+    SIZE TextExtent(const FormControl& control, HFONT font) const;
+    void FitToText(FormControl& control);
+    int InkRight(const FormControl& control) const;
     void FitScopeColumn();
-    HFONT ColumnFont(LONG height);                          // the message font's face at that height, made once
-    ControlState* FindParent(std::string_view name) const;  // as the description names it
+    FormControl* FindParent(std::string_view name) const;  // as the description names it
 
     // The state and the messages (main_window.cpp).
     static LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
@@ -112,7 +96,7 @@ private:
     static LRESULT CALLBACK StandardControlProcedure(HWND, UINT, WPARAM, LPARAM);
     void ShowState();
     void OnCommand(int id, int code);
-    ControlState* Find(ControlName name) const;
+    FormControl* Find(ControlName name) const { return ui::Find(controls_, name); }
     HWND CheckedScopeButton() const;
     void RefreshColors();  // the system's colours or settings changed
     // The access keys' underlines, once Alt was pressed or where Windows always shows them.
@@ -127,19 +111,16 @@ private:
     bool ProcedureRuns() const override;
     static HWND ToWindow(KeyboardHome::Control control);
     void MoveKeyboard(KeyboardHome::Move move);
-    // What a drawn control asks of its form (its scene and facts in main_window_scene.cpp).
+    // What a drawn control asks of its form: the scene's, the accessibility facts' and
+    // the click's.
     void PaintUnder(const DrawnControl& control, HDC dc, SIZE size) override;
     void Clicked(const DrawnControl& control) override;
     AccessibleFacts FactsOf(const DrawnControl& control) const override;
     void Guard(CallRef<void()> handler) override;
-    ControlState* StateOf(const DrawnControl& control) const;  // none while its window is being made
-
-    // The scene and what screen readers are told (main_window_scene.cpp).
-    void PaintScene(const ControlState& page, HDC dc, POINT origin, SIZE size);
-    void PaintControl(const ControlState& control, HDC dc);
-    HFONT CaptionFont(int height);
-    HBRUSH PageBrush() const;
-    AccessibleFacts AccessibleFactsOf(const ControlState& control) const;
+    FormControl* StateOf(const DrawnControl& control) const;  // none while its window is being made
+    AccessibleFacts FactsOfControl(const FormControl& control) const {
+        return AccessibleFactsOf(control, controls_, state_.busy && procedureRunning_);
+    }
 
     // The one state of the window: the effects of start-up and the procedures write it,
     // whether or not the controls exist yet, and the controls show it. The user's choice
@@ -156,12 +137,8 @@ private:
     const FormDescription& description_;
     HWND window_ = nullptr;
     WindowState state_;
-    std::vector<std::unique_ptr<ControlState>> controls_;
-    UniqueFont font_, linkFont_;
-    LOGFONTW baseFont_{};
-    std::vector<std::pair<int, UniqueFont>> captionFonts_;  // by character height
-    std::vector<std::pair<LONG, UniqueFont>> columnFonts_;  // the scope's column where the system's is too large
-    Palette palette_ = MakePalette(false);
+    std::vector<std::unique_ptr<FormControl>> controls_;
+    FormScene scene_;
     bool isMainWindow_ = false;
     KeyboardHome keyboard_{*this};
     KeyboardInput keyboardInput_{window_};

@@ -11,7 +11,7 @@
 #include "system/windows_version.h"
 #include "window_parts.h"
 
-// The form's layout: its frame and fonts, its controls made from the description in
+// The form's layout: its frame, its controls made from the description in
 // their order on screen and in Tab, and the texts fitted to the room they have.
 
 namespace kolvara::ui {
@@ -66,10 +66,7 @@ void MainWindow::CreateFrame() {
     std::wstring className = Utf8ToWide(description_.className);
     RegisterClasses(app_.Icon(), FormProcedure, PageProcedure, DrawnControl::Procedure, className);
 
-    palette_ = MakePalette(actions ? actions->HighContrast() : SystemHighContrast());
-    baseFont_ = MessageFont(RunningWindowsVersion());
-    font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
-    linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
+    scene_.Start(actions ? actions->HighContrast() : SystemHighContrast(), MessageFont(RunningWindowsVersion()));
 
     // A fixed dialog frame with the close box only.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -85,7 +82,7 @@ void MainWindow::CreateFrame() {
 void MainWindow::CreateControls() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     for (const ControlDescription& d : description_.controls) {
-        auto control = std::make_unique<ControlState>();
+        auto control = std::make_unique<FormControl>();
         control->description = &d;
         control->owner = this;
         control->parent = d.parent.empty() ? nullptr : FindParent(d.parent);
@@ -148,7 +145,7 @@ void MainWindow::CreateControls() {
         if (d.kind == ControlKind::RadioButton || d.kind == ControlKind::ProgressBar)
             control->standardProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
                 control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StandardControlProcedure)));
-        ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(scene_.TextFont()), FALSE);
         controls_.push_back(std::move(control));
         if (d.width == 0 && d.height == 0) FitToText(*controls_.back());
         if (d.kind == ControlKind::LinkLabel) {
@@ -180,24 +177,24 @@ void MainWindow::CreateControls() {
     for (auto& control : controls_)
         if (IsDrawn(control->kind()) && control->description->tabOrder == 0)
             ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    std::vector<ControlState*> inTab;
+    std::vector<FormControl*> inTab;
     for (auto& control : controls_)
         if (control->description->tabOrder > 0) inTab.push_back(control.get());
-    std::sort(inTab.begin(), inTab.end(), [](const ControlState* a, const ControlState* b) {
+    std::sort(inTab.begin(), inTab.end(), [](const FormControl* a, const FormControl* b) {
         return a->description->tabOrder > b->description->tabOrder;
     });
-    for (ControlState* control : inTab)
+    for (FormControl* control : inTab)
         ::SetWindowPos(control->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The scope's question before its choices, where a screen reader reads first. It
     // takes no focus, so Tab and the arrows are as they were.
-    if (ControlState* question = Find("Label6"))
+    if (FormControl* question = Find(form1::kScopeQuestion))
         ::SetWindowPos(question->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     ShowState();
     FitScopeColumn();
 }
 
-SIZE MainWindow::TextExtent(const ControlState& control, HFONT font) const {
+SIZE MainWindow::TextExtent(const FormControl& control, HFONT font) const {
     SIZE extent{};
     {
         WindowDc dc(control.window);
@@ -212,9 +209,10 @@ SIZE MainWindow::TextExtent(const ControlState& control, HFONT font) const {
 }
 
 // The text drawn once, without its underline, on white: the right edge of its ink.
-int MainWindow::InkRight(const ControlState& control) const {
-    SIZE extent = TextExtent(control, linkFont_.get());
-    UniqueFont plain = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, false);
+int MainWindow::InkRight(const FormControl& control) const {
+    SIZE extent = TextExtent(control, scene_.LinkFont());
+    const LOGFONTW& base = scene_.MessageFont();
+    UniqueFont plain = MakeFont(base, base.lfWeight, kLinkTextHeight, false);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), extent.cx, -extent.cy, 1, 32, BI_RGB};
     void* bits = nullptr;
@@ -236,8 +234,10 @@ int MainWindow::InkRight(const ControlState& control) const {
     return extent.cx;
 }
 
-void MainWindow::FitToText(ControlState& control) {
-    HFONT font = control.font ? control.font : control.kind() == ControlKind::LinkLabel ? linkFont_.get() : font_.get();
+void MainWindow::FitToText(FormControl& control) {
+    HFONT font = control.font                               ? control.font
+                 : control.kind() == ControlKind::LinkLabel ? scene_.LinkFont()
+                                                            : scene_.TextFont();
     SIZE extent = TextExtent(control, font);
     control.rect.right = control.rect.left + extent.cx;
     control.rect.bottom = control.rect.top + extent.cy;
@@ -249,41 +249,30 @@ void MainWindow::FitToText(ControlState& control) {
 // would not fit there gives way, for all three alike, to the largest size of the same
 // face that does: they never reach under the button page nor over a button.
 void MainWindow::FitScopeColumn() {
-    ControlState* column[] = {Find("Label6"), Find("RadioButton_all"), Find("RadioButton_actual")};
+    FormControl* column[] = {Find(form1::kScopeQuestion), Find(form1::kAllUsersChoice),
+                             Find(form1::kCurrentUserChoice)};
     if (std::find(std::begin(column), std::end(column), nullptr) != std::end(column)) return;
     const auto& all = description_.controls;
-    const LONG right = all[ControlName("Notebook2").index].left;
-    const LONG row = all[ControlName("RadioButton_actual").index].top - all[ControlName("RadioButton_all").index].top;
+    const LONG right = all[form1::kButtonPages.index].left;
+    const LONG row = all[form1::kCurrentUserChoice.index].top - all[form1::kAllUsersChoice.index].top;
     auto fits = [&](HFONT font) {
-        return std::all_of(std::begin(column), std::end(column), [&](const ControlState* control) {
+        return std::all_of(std::begin(column), std::end(column), [&](const FormControl* control) {
             SIZE extent = TextExtent(*control, font);
             return control->rect.left + extent.cx <= right && extent.cy <= row;
         });
     };
-    HFONT font = font_.get();
-    for (LONG height = std::abs(baseFont_.lfHeight); !fits(font) && height > kSmallestText;)
-        font = ColumnFont(--height);
-    for (ControlState* control : column) {
-        control->font = font == font_.get() ? nullptr : font;
+    HFONT font = scene_.TextFont();
+    for (LONG height = std::abs(scene_.MessageFont().lfHeight); !fits(font) && height > kSmallestText;)
+        font = scene_.ColumnFont(--height);
+    for (FormControl* control : column) {
+        control->font = font == scene_.TextFont() ? nullptr : font;
         if (control->kind() == ControlKind::RadioButton)
             ::SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         FitToText(*control);
     }
 }
 
-HFONT MainWindow::ColumnFont(LONG height) {
-    // The sign of the system's height says whether it counts the cell or the character.
-    LONG signedHeight = baseFont_.lfHeight < 0 ? -height : height;
-    for (auto& [size, font] : columnFonts_)
-        if (size == signedHeight) return font.get();
-    LOGFONTW wanted = baseFont_;
-    wanted.lfHeight = signedHeight;
-    wanted.lfWidth = 0;
-    columnFonts_.emplace_back(signedHeight, UniqueFont(::CreateFontIndirectW(&wanted)));
-    return columnFonts_.back().second.get();
-}
-
-MainWindow::ControlState* MainWindow::FindParent(std::string_view name) const {
+FormControl* MainWindow::FindParent(std::string_view name) const {
     for (const auto& control : controls_)
         if (control->description->name == name) return control.get();
     return nullptr;
