@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sanitize.sh: the engine's tests (its order of operations against the recording
-# environment), built natively with the host's g++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and run. The engine has no Windows header, so it builds
-# for Linux as it stands; googletest comes from Debian's source. Any report fails.
+# environment) and those of the window's windowless parts (the keyboard's rules, the
+# drawn controls' state), built natively with the host's g++ under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and run. None has a Windows header, so they build
+# for Linux as they stand; googletest comes from Debian's source. Any report fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BUILD:-$root/build}/sanitize
@@ -17,8 +18,9 @@ if [ ! -f "$work/gtest.a" ]; then
   ar rcs "$work/gtest.a" "$work/gtest-all.o" "$work/gtest_main.o"
 fi
 sources=("$root"/engine/procedures.cpp "$root"/engine/startup.cpp "$root"/engine/window_handlers.cpp
-         "$root"/ui/keyboard_home.cpp "$root"/tests/procedures_test.cpp "$root"/tests/startup_test.cpp
-         "$root"/tests/window_handlers_test.cpp "$root"/tests/keyboard_home_test.cpp)
+         "$root"/ui/keyboard_home.cpp "$root"/ui/drawn_state.cpp "$root"/tests/procedures_test.cpp
+         "$root"/tests/startup_test.cpp "$root"/tests/window_handlers_test.cpp "$root"/tests/keyboard_home_test.cpp
+         "$root"/tests/drawn_state_test.cpp)
 objects=() pids=()
 for source in "${sources[@]}"; do
   object=$work/$(basename "$source" .cpp).o
