@@ -73,8 +73,6 @@ std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak
     return text;
 }
 
-bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem) { return somebodyCanSee && !runsAsLocalSystem; }
-
 void OpenPageAndProduct(const InstallEnvironment& env) {
     // Autostart still starts the product at each user's next logon.
     if (!StartsPageAndProduct(env.reporting.SomebodyCanSee(), env.process.RunsAsLocalSystem())) return;

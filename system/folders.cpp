@@ -278,13 +278,6 @@ bool IsFileOfItsOwnFolder(const std::wstring& path) {
     return _wcsicmp((within + path.substr(cut + 1)).c_str(), itself.c_str()) == 0;
 }
 
-bool RootMayGo(bool namesAnotherPlace, bool beginsAVolume, bool keepsFiles) {
-    if (!namesAnotherPlace) return true;
-    // The product folder moved and linked back, or a volume mounted there: the name is
-    // how every shortcut and the autostart reach it.
-    return !keepsFiles && !beginsAVolume;
-}
-
 HeldFolders HoldFolderChain(const std::wstring& folder) {
     HeldFolders held;
     size_t root = RootLength(folder);

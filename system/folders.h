@@ -49,7 +49,12 @@ bool IsFileOfItsOwnFolder(const std::wstring& path);
 // Whether DeleteFolderTree may remove the folder it was given itself: a link to another
 // place (a junction, a symbolic link) or a folder where a volume is mounted never goes
 // while files are to be kept in it, and a mount point never.
-bool RootMayGo(bool namesAnotherPlace, bool beginsAVolume, bool keepsFiles);
+inline bool RootMayGo(bool namesAnotherPlace, bool beginsAVolume, bool keepsFiles) {
+    if (!namesAnotherPlace) return true;
+    // The product folder moved and linked back, or a volume mounted there: the name is
+    // how every shortcut and the autostart reach it.
+    return !keepsFiles && !beginsAVolume;
+}
 
 // The folders from below the drive's root down to and including a folder, each held
 // open so that none can be renamed, removed or swapped for a link while they are held.

@@ -13,12 +13,6 @@
 
 namespace kolvara::system {
 
-bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
-    // From Vista on session 0 is the services' alone: no person logs on to it.
-    if (sessionId == 0 && !IsWindowsXpOrOlder(version)) return false;
-    return stationVisible;
-}
-
 bool SomebodyCanSeeThisSession() {
     USEROBJECTFLAGS flags{};
     DWORD needed = 0;

@@ -19,7 +19,11 @@ bool SomebodyCanSeeThisSession();
 
 // The rule of SomebodyCanSeeThisSession over what it reads. On XP session 0 is the
 // console, where a person sits.
-bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version);
+inline bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
+    // From Vista on session 0 is the services' alone: no person logs on to it.
+    if (sessionId == 0 && !IsWindowsXpOrOlder(version)) return false;
+    return stationVisible;
+}
 
 // The text (UTF-8) as one line on the standard error handle, when the caller gave one;
 // nothing is written or created otherwise.

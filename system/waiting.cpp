@@ -26,11 +26,6 @@ std::optional<int> ServeQueue(MessageFilter* keyboard) {
 // wrap after 49.7 days costs nothing (WaitIsOver).
 std::uint32_t SystemTickCount() { return ::GetTickCount(); }
 
-bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds) {
-    std::uint32_t elapsed = now - start;  // modulo 2^32: right across the wrap
-    return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
-}
-
 void DeliverMessage(MSG& message, MessageFilter* keyboard) {
     if (keyboard && keyboard->Takes(message)) return;
     ::TranslateMessage(&message);

@@ -7,10 +7,4 @@ const FormDescription& Form1Description() {
     return form;
 }
 
-int ControlId(std::string_view name) {
-    for (std::size_t i = 0; i < kForm1Controls.size(); ++i)
-        if (kForm1Controls[i].name == name) return ControlId(i);
-    return 0;
-}
-
 }  // namespace kolvara::ui

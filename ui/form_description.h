@@ -217,7 +217,11 @@ inline constexpr std::array<ControlName, 9> kStartPageReadingOrder{
 constexpr int ControlId(std::size_t index) { return 100 + static_cast<int>(index); }
 // By name at run time, for programs that find the window's controls from outside; 0
 // for a name that is not there.
-int ControlId(std::string_view name);
+constexpr int ControlId(std::string_view name) {
+    for (std::size_t i = 0; i < kForm1Controls.size(); ++i)
+        if (kForm1Controls[i].name == name) return ControlId(i);
+    return 0;
+}
 
 inline bool IsDrawn(ControlKind kind) {
     return kind == ControlKind::Picture || kind == ControlKind::Label || kind == ControlKind::LinkLabel ||

@@ -70,8 +70,6 @@ AccessibleFacts MainWindow::FactsOf(const DrawnControl& drawn) const {
     return control ? FactsOfControl(*control) : AccessibleFacts{0, L"", L"", L""};
 }
 
-HWND MainWindow::ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
-
 void MainWindow::MoveKeyboard(KeyboardHome::Move move) {
     if (move.kind == KeyboardHome::Move::Nowhere) ::SetFocus(nullptr);
     if (move.kind != KeyboardHome::Move::To) return;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +34,10 @@ class Application;
 
 // The size of the record of the system's metrics that version accepts: Windows XP and
 // older refuse the later record, which adds the padded border's width at its end.
-UINT NonClientMetricsSize(system::WindowsVersion version);
+inline UINT NonClientMetricsSize(system::WindowsVersion version) {
+    return system::IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth)
+                                               : sizeof(NONCLIENTMETRICSW);
+}
 
 // The system's message font, asked for with the record size that version accepts.
 LOGFONTW MessageFont(system::WindowsVersion version);
@@ -109,7 +113,7 @@ private:
     KeyboardHome::Control Scope() const override;
     KeyboardHome::Control Bar() const override;
     bool ProcedureRuns() const override;
-    static HWND ToWindow(KeyboardHome::Control control);
+    static HWND ToWindow(KeyboardHome::Control control) { return static_cast<HWND>(const_cast<void*>(control)); }
     void MoveKeyboard(KeyboardHome::Move move);
     // What a drawn control asks of its form: the scene's, the accessibility facts' and
     // the click's.

@@ -50,10 +50,6 @@ void RegisterClasses(HICON icon, WNDPROC form, WNDPROC page, WNDPROC drawn, std:
 
 }  // namespace
 
-UINT NonClientMetricsSize(WindowsVersion version) {
-    return IsWindowsXpOrOlder(version) ? offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth) : sizeof(NONCLIENTMETRICSW);
-}
-
 LOGFONTW MessageFont(WindowsVersion version) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = NonClientMetricsSize(version);
