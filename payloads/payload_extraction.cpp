@@ -85,8 +85,6 @@ constexpr std::wstring_view kNewEnd = L".nuevo";
 constexpr std::wstring_view kOldEnd = L".viejo";
 
 // RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
-// read of it: each costs a folder read.
-// RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
 // read of it: the kept old files of ended runs that stay are added to stay.
 void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves,
                    std::vector<std::wstring>& stay) {
@@ -130,28 +128,6 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
         // The rest is the way back to the product this run found: it stays until this
         // run's own change is done.
         for (Kept& old : kept[i]) stay.push_back(std::move(old.path));
-    }
-}
-
-// The targets by folder, in their order: each folder is held and read once.
-void RecoverTargets(std::span<const PayloadTarget> targets, Links links, FileMoves& moves,
-                    std::vector<std::wstring>& stay) {
-    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
-    for (const PayloadTarget& target : targets) {
-        std::wstring path = Utf8ToWide(target.targetPath);
-        size_t cut = path.find_last_of(L'\\');
-        std::wstring folder = path.substr(0, cut + 1);
-        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
-        if (same == folders.end()) same = folders.insert(folders.end(), {folder, {}});
-        same->second.push_back(path.substr(cut + 1));
-    }
-    for (const auto& [folder, names] : folders) {
-        HeldFolders way;
-        if (links == Links::Refuse) {
-            way = HoldFolderChain(folder.substr(0, folder.size() - 1));
-            if (way.state != HeldFolders::State::Real) continue;
-        }
-        RecoverFolder(folder, names, moves, stay);
     }
 }
 
@@ -430,7 +406,24 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 std::vector<std::wstring> RecoverEndedRuns(std::span<const PayloadTarget> targets, Links links, FileMoves* moves) {
     FileMoves systemMoves;
     std::vector<std::wstring> stay;
-    RecoverTargets(targets, links, moves ? *moves : systemMoves, stay);
+    // The targets by folder, in their order: each folder is held and read once.
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> folders;
+    for (const PayloadTarget& target : targets) {
+        std::wstring path = Utf8ToWide(target.targetPath);
+        size_t cut = path.find_last_of(L'\\');
+        std::wstring folder = path.substr(0, cut + 1);
+        auto same = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (same == folders.end()) same = folders.insert(folders.end(), {folder, {}});
+        same->second.push_back(path.substr(cut + 1));
+    }
+    for (const auto& [folder, names] : folders) {
+        HeldFolders way;
+        if (links == Links::Refuse) {
+            way = HoldFolderChain(folder.substr(0, folder.size() - 1));
+            if (way.state != HeldFolders::State::Real) continue;
+        }
+        RecoverFolder(folder, names, moves ? *moves : systemMoves, stay);
+    }
     return stay;
 }
 

@@ -103,11 +103,10 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
 // before anything is written: their new files go, so that they cost no room; a target
 // name that holds no file gets the newest of their kept old files back. Their other
 // kept old files stay, and are returned, for ExtractPayloads to remove once this run's
-// files are in place. Only
-// names of the installer's own pattern, of a run that has ended (system/leftovers.h),
-// that no other process holds and that are no links to files elsewhere are touched;
-// a file with other names keeps them. With Links::Refuse a folder reached through a
-// link is left alone. Raises nothing.
+// files are in place. Only names of the installer's own pattern, of a run that has
+// ended (system/leftovers.h), that no other process holds and that are no links to
+// files elsewhere are touched; a file with other names keeps them. With Links::Refuse
+// a folder reached through a link is left alone. Raises nothing.
 std::vector<std::wstring> RecoverEndedRuns(std::span<const PayloadTarget> files,
                                            system::Links links = system::Links::Refuse, FileMoves* moves = nullptr);
 

@@ -27,8 +27,9 @@ bool CreateFolder(std::string_view path, Links links = Links::Refuse);
 // stops it. Never through a link (a symbolic link, junction or mount point), whether
 // it is the folder itself, a folder on the way to it or an entry below: such a link
 // is removed as a link where the system allows it (the folder itself only as RootMayGo
-// says), and otherwise stops the deletion like any other refusal. Nothing outside the tree is ever reached. Every entry
-// is named in the long form, so that paths over 260 characters and names that end in a dot or a space are reached too.
+// says), and otherwise stops the deletion like any other refusal. Nothing outside the
+// tree is ever reached. Every entry is named in the long form, so that paths over 260
+// characters and names that end in a dot or a space are reached too.
 // With files to keep (full paths, matched without regard to case), those files and the
 // folders on the way to them stay, and the deletion goes on past an entry it cannot
 // delete, as far as it can: yes only when nothing but what is kept is left.

@@ -69,6 +69,9 @@ const std::string kUpdateErrorLine =
 const std::string kUpdateError =
     "ShowErrorPrompt(Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Access denied.\r\n\r\n"
     "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.)";
+// An update whose first file cannot be written: the lock goes before the error is told.
+const Calls kFailedUpdate =
+    Join({kAbsentProduct, kStart, kNothingRunning, kAllWrite, kRelease, {kUpdateErrorLine, kUpdateError}});
 
 INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                          ::testing::Values(
@@ -205,12 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                              CommandLineCase{"UnattendedErrorShowsThePromptThenExitsWithOne",
                                              {"-u", "-s"},
                                              [](RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; },
-                                             Join({kAbsentProduct,
-                                                   kStart,
-                                                   kNothingRunning,
-                                                   kAllWrite,
-                                                   kRelease,
-                                                   {kUpdateErrorLine, kUpdateError}}),
+                                             kFailedUpdate,
                                              Exit(1)},
                              CommandLineCase{"UnattendedErrorExitsWithOneAlsoAfterAbort",
                                              {"-u"},
@@ -218,12 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                                  e.files.failingPayload = "kolvara";
                                                  e.reporting.promptAnswer = PromptChoice::Abort;
                                              },
-                                             Join({kAbsentProduct,
-                                                   kStart,
-                                                   kNothingRunning,
-                                                   kAllWrite,
-                                                   kRelease,
-                                                   {kUpdateErrorLine, kUpdateError}}),
+                                             kFailedUpdate,
                                              Exit(1)},
                              // Where nobody can see, nothing waits for a person, and nothing is started for one.
                              CommandLineCase{"HiddenFailingRunShowsNoPromptAndEndsWithOne",
