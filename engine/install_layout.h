@@ -86,16 +86,24 @@ struct InstallLayout {
     // One installer at a time on the machine: every run takes this lock, which every
     // session and account sees, before it stops any program, and lets it go only once it
     // has started its page and product (or failed), so that the next run's stop phase
-    // finds that product. It is the only lock: nothing else is waited for while it is
-    // held. A run holds it unattended for its own work alone (the stop phase's 2 s a
-    // name, the 3 s of waits, at most 5 s for each file another program holds); from
-    // the window, also while the consent prompt for the copy for all users is open. A
-    // run that finds it held past the bound fails with 1618, having changed nothing.
+    // finds that product. A run with several switches holds it from its first procedure
+    // to its last. Besides the run's own work (the stop phase's 2 s a name, the 3 s of
+    // waits, at most 5 s for each file another program holds), what is waited for while
+    // it is held, with no bound but a person: the consent prompt for the copy for all
+    // users (from the window, or "-all" where a person sees it) and the copy's own run,
+    // whose error prompt waits for its user. An unattended run's own error prompt comes
+    // after the lock is let go. A run that finds it held past the bound by what may be
+    // another installer fails with 1618, having changed nothing.
     static constexpr std::string_view InstallLockName = "Global\\Zentrovia.Kolvara.Instalador";
+    // Held by whoever changes the machine, after the installer lock: the run itself, or
+    // the copy for all users whose first process holds the installer lock. Earlier
+    // versions know only the installer lock.
+    static constexpr std::string_view ChangeLockName = "Global\\Zentrovia.Kolvara.Instalador.Cambios";
     static constexpr std::int32_t InstallLockWait = 120000;
     static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
     static constexpr std::string_view InstallLockHeldByAnotherProgram =
         "The installation lock of Kolvara is held by another program";
+    static constexpr std::string_view ClosedWhileWaiting = "The window was closed while it waited for the lock";
     // What deployment tools take for "another installation is running, try again later".
     static constexpr int ExitCodeInstallInProgress = 1618;
 

@@ -54,17 +54,33 @@ void RemoveUserSettings(const InstallEnvironment& env) {
 
 }  // namespace
 
-LockToken TakeInstallLock(const InstallEnvironment& env) {
-    LockAcquisition lock = env.lock.AcquireInstallLock(InstallLayout::InstallLockWait);
+namespace {
+
+void Acquire(const InstallEnvironment& env, RunLocks& locks, LockNames names) {
+    LockAcquisition lock = env.lock.AcquireInstallLock(InstallLayout::InstallLockWait, names);
     switch (lock.outcome) {
         case LockOutcome::Taken:
-            return std::move(lock.token);
+            if (lock.installer) locks.installer = std::move(lock.installer);
+            if (lock.changes) locks.changes = std::move(lock.changes);
+            return;
         case LockOutcome::AnotherRun:
             throw AnotherInstallationRunning();
+        case LockOutcome::WindowClosed:
+            throw ClosedWhileWaiting();
         case LockOutcome::AnotherProgram:
             break;
     }
     throw InstallLockHeldByAnotherProgram();
+}
+
+}  // namespace
+
+void TakeInstallLock(const InstallEnvironment& env, RunLocks& locks) {
+    if (locks.changes) return;
+    // A copy never waits for the installer lock: its first process holds it, and waits
+    // for the copy.
+    bool both = locks.run == InstallRun::OnItsOwn && !locks.installer;
+    Acquire(env, locks, both ? LockNames::Both : LockNames::ChangesOnly);
 }
 
 std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak, std::string_view refused) {
@@ -80,8 +96,9 @@ void OpenPageAndProduct(const InstallEnvironment& env) {
     env.shell.LaunchProduct();
 }
 
-ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env) {
-    LockToken lock = TakeInstallLock(env);
+ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env, RunLocks& locks) {
+    if (!locks.installer) Acquire(env, locks, LockNames::InstallerOnly);
+    locks.changes.reset();  // the copy changes the machine under it
     std::string parameters = std::string(InstallLayout::SwitchAllUsers) + " " + env.process.CopyMarker();
     ElevatedCopy copy =
         env.process.RunElevated(env.window.MainWindowHandle(), env.process.OwnProgramPath(), parameters);
@@ -89,10 +106,10 @@ ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env) {
     return copy;
 }
 
-void InstallProduct(const InstallEnvironment& env, InstallRun run) {
+void InstallProduct(const InstallEnvironment& env, RunLocks& locks) {
     env.window.DisableButtons();
     env.window.SetBusy(true);
-    LockToken lock = run == InstallRun::OnItsOwn ? TakeInstallLock(env) : nullptr;
+    TakeInstallLock(env, locks);
     StopRunningPrograms(env);
     RecoverEndedRuns(env);
     env.window.ProcessPendingMessages();
@@ -107,22 +124,20 @@ void InstallProduct(const InstallEnvironment& env, InstallRun run) {
     CreateShortcuts(env);
     // Read now, not at the start: the user may change the scope while a wait serves the window.
     RegisterAutostart(env, env.window.SelectedScope());
-    if (run == InstallRun::OnItsOwn) OpenPageAndProduct(env);
-    lock.reset();
+    if (locks.run == InstallRun::OnItsOwn) OpenPageAndProduct(env);
     env.window.CloseMainWindow();
 }
 
-void UpdateProduct(const InstallEnvironment& env) {
+void UpdateProduct(const InstallEnvironment& env, RunLocks& locks) {
     env.window.DisableButtons();
     env.window.SetBusy(true);
-    LockToken lock = TakeInstallLock(env);
+    TakeInstallLock(env, locks);
     StopRunningPrograms(env);
     RecoverEndedRuns(env);
     WriteProgramFiles(env);
     env.window.SetBusy(false);
     CreateShortcuts(env);
-    OpenPageAndProduct(env);
-    lock.reset();
+    if (locks.run == InstallRun::OnItsOwn) OpenPageAndProduct(env);
     env.window.CloseMainWindow();
 }
 

@@ -6,23 +6,39 @@
 
 namespace kolvara {
 
-// Who holds the installer lock for a fresh install, and who starts page and product.
+// Who the run is, which decides the names of the lock it takes and who starts page and
+// product.
 enum class InstallRun {
-    // This process takes the lock before it stops anything and lets it go only once the
-    // page and the product have been started, so that the next run's stop phase always
-    // finds that product.
+    // This process takes the installer lock and the change lock before it stops anything
+    // and lets them go only once the page and the product have been started, so that the
+    // next run's stop phase always finds that product.
     OnItsOwn,
     // A copy for all users that our own first process started: that process holds the
-    // lock for it from before the copy until it has itself opened the page and started
-    // the product, with the user's own rights, once the copy has ended.
+    // installer lock for it from before the copy until it has itself opened the page and
+    // started the product, with the user's own rights, once the copy has ended. The copy
+    // changes the machine under the change lock alone.
     ForTheFirstProcess,
+};
+
+// The lock one run holds from its first procedure to its last: one turn, however many
+// switches it has. Destroyed, it lets the change lock go, then the installer lock.
+struct RunLocks {
+    InstallRun run = InstallRun::OnItsOwn;
+    LockToken installer;
+    LockToken changes;
+
+    // Before anything waits for a person outside the run's own work.
+    void LetGo() {
+        changes.reset();
+        installer.reset();
+    }
 };
 
 // A procedure that could not take the machine's installer lock in time: nothing was
 // stopped or written.
 class InstallLockUnavailable : public std::exception {};
 
-// Another installer kept the lock: worth trying again later.
+// What may be another installer kept the lock: worth trying again later.
 class AnotherInstallationRunning : public InstallLockUnavailable {
 public:
     const char* what() const noexcept override { return InstallLayout::AnotherInstallationRunning.data(); }
@@ -34,10 +50,17 @@ public:
     const char* what() const noexcept override { return InstallLayout::InstallLockHeldByAnotherProgram.data(); }
 };
 
-// The machine's one installer lock, which every run takes in the same place: before it
-// stops any program, and nothing else is ever waited for while it is held but the
-// run's own work. Throws the errors above when it stays held past its bound.
-LockToken TakeInstallLock(const InstallEnvironment& env);
+// The window's user closed it while its click waited for the lock: nothing was changed,
+// and nothing is left to say.
+class ClosedWhileWaiting : public InstallLockUnavailable {
+public:
+    const char* what() const noexcept override { return InstallLayout::ClosedWhileWaiting.data(); }
+};
+
+// The names of the lock the run still lacks for changing the machine, taken in the one
+// place every run takes them: before it stops any program. Throws the errors above when
+// they stay held past the bound, and then holds none it did not hold before.
+void TakeInstallLock(const InstallEnvironment& env, RunLocks& locks);
 
 // Whether the maker's page is opened and the product started at the end: only for a
 // person, who can see the window station, and never as the system account, which is
@@ -56,21 +79,20 @@ std::string ElevationRefusal(std::string_view whyNot, std::string_view lineBreak
 // program files go in as an update puts them, and only then does the rest of the old
 // tree go, so that a failure before leaves the product that was there. Errors pass to
 // the caller.
-void InstallProduct(const InstallEnvironment& env, InstallRun run = InstallRun::OnItsOwn);
+void InstallProduct(const InstallEnvironment& env, RunLocks& locks);
 
 // The last steps of every procedure before the window closes: the maker's home page,
 // then the product, where StartsPageAndProduct.
 void OpenPageAndProduct(const InstallEnvironment& env);
 
 // The fresh install for all users by an elevated copy of this installer, which this
-// process starts and waits for while it holds the installer lock for it; once the copy
-// has installed, this process opens the page and starts the product with its own
-// rights, and only then lets the lock go. How the copy ended; errors of the lock pass
-// to the caller.
-ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env);
+// process starts and waits for while it holds the installer lock for it (and not the
+// change lock, which the copy takes); once the copy has installed, this process opens
+// the page and starts the product with its own rights. How the copy ended; errors of
+// the lock pass to the caller.
+ElevatedCopy InstallThroughElevatedCopy(const InstallEnvironment& env, RunLocks& locks);
 
-// Replaces the program files of an existing installation in place, under the lock
-// until page and product have been started.
-void UpdateProduct(const InstallEnvironment& env);
+// Replaces the program files of an existing installation in place, under the lock.
+void UpdateProduct(const InstallEnvironment& env, RunLocks& locks);
 
 }  // namespace kolvara

@@ -22,7 +22,8 @@ bool IsMarkedAsCopy(const InstallEnvironment& env, std::span<const std::string> 
 }
 
 // No copy for all users: said as the installer's own message, where a person can see it.
-StartupOutcome RefuseAllUsers(const InstallEnvironment& env, std::string_view whyNot = {}) {
+StartupOutcome RefuseAllUsers(const InstallEnvironment& env, RunLocks& locks, std::string_view whyNot = {}) {
+    locks.LetGo();
     env.reporting.WriteStandardError(ElevationRefusal(whyNot, " ", InstallLayout::ElevationRefusedLine));  // one line
     if (env.reporting.SomebodyCanSee()) env.reporting.ShowMessage(ElevationRefusal(whyNot));
     return {StartupEnd::ExitProcess, 1};
@@ -38,7 +39,6 @@ std::string CopyFailure(int exitCode) {
 }  // namespace
 
 StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::string> args) {
-    bool needsElevation = true;
     env.window.HideProgressBar();
     if (env.files.FolderExists(InstallLayout::ProductFolder)) {
         env.window.SetScopeLabel(InstallLayout::ScopeLabelInstalled);
@@ -49,10 +49,13 @@ StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::st
     }
 
     // Whole arguments, byte for byte: "-S", "/s" or "-s " are no switches. Asking the
-    // application to end does not stop the walk, so "-s -u" runs both procedures. One
-    // run makes one fresh install, though: "-all -s" would leave the machine's Run value
-    // and the user's, and start the product twice at that user's every logon.
+    // application to end does not stop the walk, so "-s -u" runs both procedures, in one
+    // turn of the lock: nobody else's run comes in between. One run makes one fresh
+    // install, though: "-all -s" would leave the machine's Run value and the user's, and
+    // start the product twice at that user's every logon.
     StartupOutcome outcome;
+    RunLocks locks;
+    if (env.process.IsCopyOfFirstProcess()) locks.run = InstallRun::ForTheFirstProcess;
     bool freshInstallMade = false;
     auto skipsFreshInstall = [&](std::string_view arg) {
         if (!freshInstallMade) return false;
@@ -65,14 +68,16 @@ StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::st
             continue;
         if (arg == InstallLayout::SwitchInstall) {
             env.window.SelectScope(InstallScope::CurrentUser);
-            InstallProduct(env);
+            InstallProduct(env, locks);
             freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchUpdate) {
-            needsElevation = false;
-            UpdateProduct(env);
+            UpdateProduct(env, locks);
             outcome.end = StartupEnd::EndApplication;
         } else if (arg == InstallLayout::SwitchAllUsers) {
+            // Decided here, whatever came before: an update earlier on the line changes
+            // nothing of this process's rights.
+            bool needsElevation = true;
             // Windows XP has no elevation; its token is never asked.
             if (IsExactlyWindowsXp(env.process.SystemVersion())) {
                 needsElevation = false;
@@ -87,17 +92,17 @@ StartupOutcome FormCreate(const InstallEnvironment& env, std::span<const std::st
             if (needsElevation) {
                 // This copy was started to be elevated and is not: ask no more. Where
                 // nobody can see, nobody can give consent either.
-                if (IsMarkedAsCopy(env, args) || !env.reporting.SomebodyCanSee()) return RefuseAllUsers(env);
+                if (IsMarkedAsCopy(env, args) || !env.reporting.SomebodyCanSee()) return RefuseAllUsers(env, locks);
                 // A caller, a deployment script say, learns what the copy did.
-                ElevatedCopy copy = InstallThroughElevatedCopy(env);
-                if (!copy.exitCode) return RefuseAllUsers(env, copy.whyNot);
+                ElevatedCopy copy = InstallThroughElevatedCopy(env, locks);
+                if (!copy.exitCode) return RefuseAllUsers(env, locks, copy.whyNot);
+                locks.LetGo();
                 // The copy has no standard error of its caller's to write to.
                 if (*copy.exitCode != 0) env.reporting.WriteStandardError(CopyFailure(*copy.exitCode));
                 return {StartupEnd::ExitProcess, *copy.exitCode};
             }
             env.window.SelectScope(InstallScope::AllUsers);
-            InstallProduct(env,
-                           env.process.IsCopyOfFirstProcess() ? InstallRun::ForTheFirstProcess : InstallRun::OnItsOwn);
+            InstallProduct(env, locks);
             freshInstallMade = true;
             outcome.end = StartupEnd::EndApplication;
         }

@@ -9,10 +9,16 @@ namespace {
 // A procedure that never got the installer lock stopped and wrote nothing: the window
 // comes back as it was before the click, behind the prompt, so that a later click tries
 // again. The keyboard first, then the bar goes: one move of the focus, to where it was.
+// A window closed while it waited is gone: the click ends there, and so does the run.
+// The click's turn of the lock is let go before any prompt. False: the window was closed.
 template <typename Procedure>
-void GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure procedure) {
+bool GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure procedure) {
     try {
-        procedure();
+        RunLocks locks;
+        procedure(locks);
+        return true;
+    } catch (const ClosedWhileWaiting&) {
+        return false;
     } catch (const InstallLockUnavailable&) {
         env.window.EnableButtons();
         env.window.SetBusy(false);
@@ -24,13 +30,15 @@ void GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure 
 
 void InstallButtonClick(const InstallEnvironment& env) {
     if (env.window.SelectedScope() != InstallScope::AllUsers) {
-        GivingTheWindowBackWithoutTheLock(env, [&] { InstallProduct(env); });
+        GivingTheWindowBackWithoutTheLock(env, [&](RunLocks& locks) { InstallProduct(env, locks); });
         return;
     }
     env.window.DisableButtons();
     env.window.SetBusy(true);
     ElevatedCopy copy;
-    GivingTheWindowBackWithoutTheLock(env, [&] { copy = InstallThroughElevatedCopy(env); });
+    if (!GivingTheWindowBackWithoutTheLock(env,
+                                           [&](RunLocks& locks) { copy = InstallThroughElevatedCopy(env, locks); }))
+        return;
     if (copy.exitCode == 0) {
         env.window.CloseMainWindow();
         return;
@@ -43,7 +51,7 @@ void InstallButtonClick(const InstallEnvironment& env) {
 }
 
 void UpdateButtonClick(const InstallEnvironment& env) {
-    GivingTheWindowBackWithoutTheLock(env, [&] { UpdateProduct(env); });
+    GivingTheWindowBackWithoutTheLock(env, [&](RunLocks& locks) { UpdateProduct(env, locks); });
 }
 
 }  // namespace kolvara

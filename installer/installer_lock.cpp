@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "system/session.h"
+#include "system/waiting.h"
 
 namespace kolvara {
 namespace {
@@ -17,11 +18,27 @@ private:
 
 }  // namespace
 
-LockAcquisition InstallerLock::AcquireInstallLock(std::int32_t ms) {
-    system::MachineLock lock =
-        system::TakeMachineLock(InstallLayout::InstallLockName, static_cast<DWORD>(ms), form_.Keyboard());
-    if (!lock.mutex) return {lock.heldByAnotherProgram ? LockOutcome::AnotherProgram : LockOutcome::AnotherRun, {}};
-    return {LockOutcome::Taken, std::make_unique<HeldMachineLock>(std::move(lock.mutex))};
+LockAcquisition InstallerLock::AcquireInstallLock(std::int32_t ms, LockNames names) {
+    const std::uint32_t start = system::SystemTickCount();
+    LockAcquisition taken;
+    auto take = [&](std::string_view name, LockToken& token) {
+        std::uint32_t spent = system::SystemTickCount() - start;
+        DWORD left = spent >= static_cast<std::uint32_t>(ms) ? 0 : static_cast<DWORD>(ms) - spent;
+        system::MachineLock lock = system::TakeMachineLock(name, left, form_.Keyboard(), form_.ClosedByUser());
+        if (lock.mutex) {
+            token = std::make_unique<HeldMachineLock>(std::move(lock.mutex));
+            return true;
+        }
+        taken = {lock.stopped                ? LockOutcome::WindowClosed
+                 : lock.heldByAnotherProgram ? LockOutcome::AnotherProgram
+                                             : LockOutcome::AnotherRun,
+                 {},
+                 {}};
+        return false;
+    };
+    if (names != LockNames::ChangesOnly && !take(InstallLayout::InstallLockName, taken.installer)) return taken;
+    if (names != LockNames::InstallerOnly && !take(InstallLayout::ChangeLockName, taken.changes)) return taken;
+    return taken;
 }
 
 }  // namespace kolvara

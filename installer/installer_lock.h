@@ -8,10 +8,10 @@ namespace kolvara {
 
 class InstallerLock final : public InstallLock {
 public:
-    // form: served while the lock is waited for.
+    // form: served while the lock is waited for; closed by its user, it ends the wait.
     explicit InstallerLock(ui::MainWindow& form) : form_(form) {}
 
-    LockAcquisition AcquireInstallLock(std::int32_t milliseconds) override;
+    LockAcquisition AcquireInstallLock(std::int32_t milliseconds, LockNames names) override;
 
 private:
     ui::MainWindow& form_;

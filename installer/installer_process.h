@@ -22,7 +22,8 @@ struct Session {
 Session ThisSession();
 
 // Whether the arguments carry the marker of a copy that a live first process of ours
-// vouches for ("--copia-elevada=" and the number it made).
+// vouches for ("--copia-elevada=" and the number it made) while somebody holds the
+// installer lock, as that first process does for its copy.
 bool IsCopyOfLiveFirstProcess(std::span<const std::string> args);
 
 class InstallerProcess final : public ThisProcess {

@@ -43,46 +43,60 @@ namespace {
 // Integrity levels need no label on the lock: a mutex's synchronize and modify-state
 // rights are no writes to the level's rule.
 
-// The lock of that name, opened or made; none when it exists and is not ours to open.
-UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* security) {
+// The lock of that name, opened or made; none when it exists and is not ours to open,
+// and then why (openError).
+UniqueHandle OpenOrMakeLock(const std::wstring& name, SECURITY_ATTRIBUTES* security, DWORD& openError) {
     for (int tries = 0; tries < 2; ++tries) {
         UniqueHandle open(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
-        if (open || ::GetLastError() != ERROR_FILE_NOT_FOUND) return open;
+        openError = open ? ERROR_SUCCESS : ::GetLastError();
+        if (open || openError != ERROR_FILE_NOT_FOUND) return open;
         // Asks for every right on a mutex that exists: one made meanwhile by another
         // account refuses that, and is opened as above on the next try.
         UniqueHandle made(::CreateMutexW(security, FALSE, name.c_str()));
         if (made) return made;
+        openError = ::GetLastError();
     }
     return {};
 }
 
-// The security of a lock as the system writes it down, in the system's own words.
-std::wstring SecurityText(PSECURITY_DESCRIPTOR descriptor) {
-    UniqueLocal<LPWSTR> text;
-    if (!descriptor || !::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-                           descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, text.put(), nullptr))
-        return {};
-    return text.get();
-}
-
-// Whether the mutex of that name is an installer's: every installer makes it with
-// kLockSecurity, another program with its own. One whose security cannot be read is
-// taken for an installer's, as it was before the lock could be read by everyone.
-bool IsInstallersLock(const std::wstring& name, PSECURITY_DESCRIPTOR ours) {
+// A mutex that shuts this account out and whose DACL, read, lets nobody wait for it.
+// One whose DACL cannot be read is in doubt, and so no such mutex.
+bool NobodyMayWaitFor(const std::wstring& name) {
     UniqueHandle readable(::OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
-    if (!readable) return true;
+    if (!readable) return false;
     PACL dacl = nullptr;
-    UniqueLocal<PSECURITY_DESCRIPTOR> theirs;
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     if (::GetSecurityInfo(readable.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                          theirs.put()) != ERROR_SUCCESS)
-        return true;
-    std::wstring expected = SecurityText(ours);
-    return expected.empty() || SecurityText(theirs.get()) == expected;
+                          descriptor.put()) != ERROR_SUCCESS)
+        return false;
+    return DaclLetsNobodyWait(dacl);
 }
 
 }  // namespace
 
-MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard) {
+bool DaclLetsNobodyWait(const ACL* dacl) {
+    if (!dacl) return false;
+    constexpr DWORD kWaits = SYNCHRONIZE | GENERIC_ALL | GENERIC_EXECUTE | MAXIMUM_ALLOWED;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(const_cast<ACL*>(dacl), i, &ace)) return false;
+        BYTE type = static_cast<const ACE_HEADER*>(ace)->AceType;
+        if (type == ACCESS_DENIED_ACE_TYPE) continue;
+        if (type != ACCESS_ALLOWED_ACE_TYPE || (static_cast<const ACCESS_ALLOWED_ACE*>(ace)->Mask & kWaits))
+            return false;
+    }
+    return true;
+}
+
+bool MachineLockIsHeldElsewhere(std::string_view name) {
+    UniqueHandle lock(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, Utf8ToWide(name).c_str()));
+    if (!lock) return false;
+    DWORD woke = ::WaitForSingleObject(lock.get(), 0);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED) ::ReleaseMutex(lock.get());
+    return woke == WAIT_TIMEOUT;
+}
+
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard, const bool* stop) {
     std::wstring wide = Utf8ToWide(name);
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1, descriptor.put(), nullptr);
@@ -91,14 +105,16 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilte
     for (;;) {
         std::uint32_t spent = SystemTickCount() - start;
         DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
-        if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr)) {
-            DWORD woke = WaitForObjectWithMessages(lock.get(), left, keyboard);
+        DWORD openError = ERROR_SUCCESS;
+        if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr, openError)) {
+            DWORD woke = WaitForObjectWithMessages(lock.get(), left, keyboard, stop);
             if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return {UniqueHeldMutex(lock.release())};
-            return {UniqueHeldMutex(), !IsInstallersLock(wide, descriptor.get())};
+            return {UniqueHeldMutex(), false, stop && *stop};  // a mutex one may wait for: in doubt, an installer's
         }
+        if (stop && *stop) return {UniqueHeldMutex(), false, true};
         // Held by something this process cannot see into: looked at again in a moment.
-        if (left == 0) return {UniqueHeldMutex(), true};
-        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), keyboard);
+        if (left == 0) return {UniqueHeldMutex(), IsNoInstallersLock(openError, NobodyMayWaitFor(wide))};
+        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), keyboard, stop);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <string>
+
 namespace kolvara {
 namespace {
 
@@ -31,8 +33,19 @@ std::string SystemErrorText(DWORD code) {
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, 255, nullptr);
     std::wstring_view text(buffer, length);
-    if (text.size() >= 2 && text.substr(text.size() - 2) == L"\r\n") text.remove_suffix(2);
-    return WideToUtf8(text);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.remove_suffix(1);
+    if (!text.empty() && text.back() == L'.') text.remove_suffix(1);
+    // The words come in the system's language; the number is the same on every machine.
+    std::string number;
+    if (code > 0xFFFF) {
+        number = "0x";
+        for (int shift = 28; shift >= 0; shift -= 4) number += "0123456789ABCDEF"[(code >> shift) & 0xF];
+    } else {
+        number = std::to_string(code);
+    }
+    std::string sentence = WideToUtf8(text);
+    return (sentence.empty() ? "Error " + std::string(number) : sentence + " (error " + number + ")") + ".";
 }
 
 }  // namespace kolvara

@@ -14,8 +14,10 @@ namespace kolvara {
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
-// The system's message for an error code in the user's default language, at most 255
-// characters, without its trailing line break; empty when the system has none. UTF-8.
+// The system's message for an error code in the user's default language (at most 255
+// characters), as one sentence that carries the code: "Path not found (error 3)." A log
+// rule keys on the number, which is the same in every language; an HRESULT reads in hex.
+// "Error N." when the system has no words for it. UTF-8.
 std::string SystemErrorText(DWORD code);
 
 }  // namespace kolvara

@@ -41,16 +41,19 @@ namespace {
 // The one wait: over an object or none, with a time limit or none. A quit is kept aside
 // until the wait is over: waiting in the queue, it would wake every sleep at once and
 // turn the rest of the wait into a spin.
-DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, MessageFilter* keyboard, TickCounter ticks) {
+DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, MessageFilter* keyboard, TickCounter ticks,
+                      const bool* stop = nullptr) {
     const std::uint32_t start = ticks();
     std::optional<int> quit;
     DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (std::optional<int> code = ServeQueue(keyboard)) quit = code;
         std::uint32_t now = ticks();
-        bool over = milliseconds != INFINITE &&
-                    WaitIsOver(start, now, static_cast<std::int32_t>(std::min<DWORD>(milliseconds, INT32_MAX)));
-        DWORD remaining = milliseconds == INFINITE ? INFINITE : over ? 0 : milliseconds - (now - start);
+        // A stop still looks at the object once: one that is signalled is not missed.
+        bool over = (stop && *stop) ||
+                    (milliseconds != INFINITE &&
+                     WaitIsOver(start, now, static_cast<std::int32_t>(std::min<DWORD>(milliseconds, INT32_MAX))));
+        DWORD remaining = over ? 0 : milliseconds == INFINITE ? INFINITE : milliseconds - (now - start);
         if (!object && remaining == 0) break;
         DWORD woke = ::MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, remaining, QS_ALLINPUT,
                                                    MWMO_INPUTAVAILABLE);
@@ -70,8 +73,8 @@ DWORD ServeQueueUntil(HANDLE object, DWORD milliseconds, MessageFilter* keyboard
 
 }  // namespace
 
-DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard) {
-    return ServeQueueUntil(object, milliseconds, keyboard, SystemTickCount);
+DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard, const bool* stop) {
+    return ServeQueueUntil(object, milliseconds, keyboard, SystemTickCount, stop);
 }
 
 DWORD WaitForProcess(HANDLE process, MessageFilter* keyboard) {

@@ -38,8 +38,10 @@ void ProcessPendingMessages(MessageFilter* keyboard = nullptr);
 // Until the object is signalled or the time (INFINITE: none) has passed, serving the
 // queue all the while as WaitWithMessages does; the object is looked at at least once.
 // WAIT_OBJECT_0, WAIT_ABANDONED_0 (a mutex whose holder ended without letting it go:
-// taken over, it is now this thread's), WAIT_TIMEOUT or WAIT_FAILED.
-DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard = nullptr);
+// taken over, it is now this thread's), WAIT_TIMEOUT or WAIT_FAILED. A stop flag that a
+// served message sets (the window closed by its user) ends the wait as a time-out.
+DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard = nullptr,
+                                const bool* stop = nullptr);
 
 // Until the process has ended; its exit code, or 1 when that cannot be read. No time
 // limit: the process is the installer's own copy, which may wait for its user to read

@@ -269,12 +269,100 @@ TEST_F(EndToEnd, AnUpdateThenTheWindowsInstallRunOneAfterTheOtherWithOneProduct)
     EXPECT_EQ(ProductsRunning(2), 1u);
 }
 
-TEST_F(EndToEnd, ALockLeftByAKilledInstallerIsTakenOver) {
+// Left abandoned by an installer or another program that ended while holding it: the
+// next run takes it over.
+TEST_F(EndToEnd, ALockLeftByAKilledHolderIsTakenOver) {
+    for (LockHolder::Maker maker : {LockHolder::Maker::Installer, LockHolder::Maker::AnotherProgram}) {
+        ResetMachine();  // the product the run before started
+        MakeEarlierInstall();
+        LockHolder killed(kInstallLock, maker);
+        killed.Kill();
+        EXPECT_EQ(Run(L"-u"), kClean);
+        EXPECT_TRUE(ProgramFilesAreThePayloads());
+    }
+}
+
+// The window's "Instalación nueva" for all users, whose first process ends (a tool's
+// time limit, a crash) while its copy works; a "-s" 0.3 s later takes the abandoned
+// installer lock over, and then waits for the change lock until the copy is done: it
+// ends at least its own 3 s of waits after the copy.
+TEST_F(EndToEnd, ARunAfterTheFirstProcessEndedWaitsForItsCopyToFinish) {
     MakeEarlierInstall();
-    LockHolder killed(kInstallLock);
-    killed.Kill();
-    EXPECT_EQ(Run(L"-u"), kClean);
+    FileHolder held(kProgramFiles[2], "", Hold{0, 3000});  // the copy's work lasts a while
+    ChildProcess first(g_installer, L"");
+    HWND form = first.WaitForWindow(L"TForm1");
+    ASSERT_NE(form, nullptr);
+    Click(FindControl(form, "BCButton3"));  // "Instalación nueva", all users
+    DWORD copyId = WaitForChildNamed(first.id(), L"KolvaraSetup.exe");
+    ASSERT_NE(copyId, 0u) << "no copy for all users";
+    UniqueHandle copy(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copyId));
+    ASSERT_TRUE(copy);
+    ::Sleep(500);  // the copy at work, not a condition
+    first.Kill();
+    ::Sleep(300);  // the scenario's 0.3 s, not a condition
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    runs.push_back(std::make_unique<ChildProcess>(g_installer, L"-s"));
+    ASSERT_EQ(::WaitForSingleObject(copy.get(), 60000), WAIT_OBJECT_0);
+    DWORD copyEnded = ::GetTickCount();
+    DWORD copyCode = STILL_ACTIVE;
+    ::GetExitCodeProcess(copy.get(), &copyCode);
+    EXPECT_EQ(RunTogether(runs), std::vector<Outcome>{kClean});
+    DWORD after = ::GetTickCount() - copyEnded;
+    EXPECT_EQ(copyCode, 0u);
+    EXPECT_GE(after, 3000u) << "the run changed the machine beside the copy";
     EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct) << "the later run for this account";
+}
+
+// "-s -u" is one run, one turn of the lock: an update started while its install works
+// waits for both of its procedures, not only the first.
+TEST_F(EndToEnd, ARunWithTwoSwitchesHoldsTheLockForBoth) {
+    MakeEarlierInstall();
+    FileHolder held(kProgramFiles[2], "", Hold{0, 2000});  // the install lasts a while
+    ChildProcess both(g_installer, L"-s -u");
+    ::Sleep(500);  // the install at work, not a condition
+    ChildProcess other(g_installer, L"-u");
+    HANDLE ends[] = {both.handle(), other.handle()};
+    DWORD first = ::WaitForMultipleObjects(2, ends, FALSE, 60000);
+    EXPECT_EQ(first, WAIT_OBJECT_0) << "the other run came in between the two procedures";
+    EXPECT_EQ(both.WaitForExit(), 0u);
+    EXPECT_EQ(other.WaitForExit(), 0u);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+}
+
+// Closed while its click waits for the lock: the window's process ends at once, and
+// nothing was stopped or written, for the current user or for all users.
+TEST_F(EndToEnd, AWindowClosedWhileItsClickWaitsForTheLockEndsAndChangesNothing) {
+    for (const char* button : {"BCButton2", "BCButton3"}) {  // "Actualizar", "Instalación nueva" for all users
+        MakeEarlierInstall();
+        ChildProcess product(Utf8ToWide(kProgramFiles[0]), L"");
+        product.WaitUntilIdle();
+        LockHolder other(kInstallLock);
+        ChildProcess window(g_installer, L"");
+        HWND form = window.WaitForWindow(L"TForm1");
+        ASSERT_NE(form, nullptr);
+        Click(FindControl(form, button));
+        ::Sleep(1000);  // the click waiting, not a condition
+        ASSERT_EQ(window.WaitForExit(0), STILL_ACTIVE) << button << ": the click did not wait for the lock";
+        ::PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(window.WaitForExit(10000), 0u) << button << ": the process went on waiting";
+        other.Kill();
+        ::Sleep(2000);  // what a run still waiting would do once the lock is free, not a condition
+        EXPECT_FALSE(product.Ended()) << button;
+        EXPECT_TRUE(NoProgramFileIsNew()) << button;
+        EXPECT_FALSE(IsProcessRunning("KolvaraSetup.exe")) << button << ": a copy was started";
+    }
+}
+
+// "-u -all" from a process that is not elevated: "-all" still asks for its copy (which
+// Wine starts limited too, so it refuses), and this process writes no machine-wide value.
+TEST_F(EndToEnd, UpdateThenAllUsersFromALimitedProcessStillStartsTheCopy) {
+    MakeEarlierInstall();
+    Relaunch relaunch = RelaunchFromALimitedProcess(g_installer, L"-u -all");
+    ASSERT_EQ(relaunch.refusal, kElevationRefused) << "no copy was started";
+    EXPECT_EQ(relaunch.firstCode, 1u);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), L"(no value)") << "installed for all users unelevated";
+    EXPECT_TRUE(ProgramFilesAreThePayloads()) << "the update before it";
 }
 
 // A script that captured standard error learns why, in one line.
@@ -290,6 +378,7 @@ struct LockTimeOutCase {
     const wchar_t* arguments;
     const wchar_t* message;
     DWORD exitCode;
+    const wchar_t* security = L"";  // an other program's mutex's, or one that shuts out
 };
 
 void PrintTo(const LockTimeOutCase& c, std::ostream* os) { *os << c.name; }
@@ -305,10 +394,14 @@ TEST_P(LockTimeOut, EndsAfterTheBoundWithItsCodeAndItsLine) {
     std::optional<LockHolder> installer;
     UniqueHandle squatter;
     UniqueLocal<PSECURITY_DESCRIPTOR> nobody;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
+    if (c.holder == LockTimeOutCase::ShutMutex) {
+        ASSERT_TRUE(
+            ::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.security, SDDL_REVISION_1, nobody.put(), nullptr));
+    }
     SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
     if (c.holder == LockTimeOutCase::Installer) installer.emplace(name);
-    if (c.holder == LockTimeOutCase::OthersMutex) installer.emplace(name, LockHolder::Maker::AnotherProgram);
+    if (c.holder == LockTimeOutCase::OthersMutex)
+        installer.emplace(name, LockHolder::Maker::AnotherProgram, c.security);
     if (c.holder == LockTimeOutCase::ShutMutex) squatter.reset(::CreateMutexW(&shut, FALSE, Utf8ToWide(name).c_str()));
     if (c.holder == LockTimeOutCase::Event)
         squatter.reset(::CreateEventW(nullptr, TRUE, FALSE, Utf8ToWide(name).c_str()));
@@ -335,10 +428,19 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, LockTimeOut,
     ::testing::Values(LockTimeOutCase{"AnotherInstallerUpdate", LockTimeOutCase::Installer, L"-u",
                                       L"Another installation of Kolvara is still running", 1618},
-                      LockTimeOutCase{"AnotherProgramsMutex", LockTimeOutCase::OthersMutex, L"-u",
-                                      L"The installation lock of Kolvara is held by another program", 1},
-                      LockTimeOutCase{"AMutexThatShutsEveryoneOut", LockTimeOutCase::ShutMutex, L"-s",
-                                      L"The installation lock of Kolvara is held by another program", 1},
+                      // An installer's lock as Windows stores it: the generic rights mapped.
+                      LockTimeOutCase{"AnInstallersLockAsWindowsStoresIt", LockTimeOutCase::OthersMutex, L"-u",
+                                      L"Another installation of Kolvara is still running", 1618,
+                                      L"D:(A;;0x120001;;;WD)(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)"},
+                      LockTimeOutCase{"TheLastReleasesLock", LockTimeOutCase::OthersMutex, L"-u",
+                                      L"Another installation of Kolvara is still running", 1618,
+                                      L"D:(A;;0x100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)"},
+                      // A plain mutex an installer could have taken over: in doubt, worth trying again.
+                      LockTimeOutCase{"AnotherProgramsMutex", LockTimeOutCase::OthersMutex, L"-s",
+                                      L"Another installation of Kolvara is still running", 1618},
+                      LockTimeOutCase{"AMutexNobodyMayWaitFor", LockTimeOutCase::ShutMutex, L"-s",
+                                      L"The installation lock of Kolvara is held by another program", 1,
+                                      L"D:(A;;RC;;;WD)"},
                       LockTimeOutCase{"AnEventOfTheLocksName", LockTimeOutCase::Event, L"-u",
                                       L"The installation lock of Kolvara is held by another program", 1}),
     [](const ::testing::TestParamInfo<LockTimeOutCase>& info) { return std::string(info.param.name); });
@@ -350,7 +452,8 @@ TEST_F(EndToEnd, AFailingSilentRunWritesItsErrorToStandardError) {
     UniqueFile file(
         ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
-    const std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found.";
+    const std::wstring message =
+        L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found (error 3).";
     Outcome outcome = Run(L"-s", Rights::AsCaller, g_installer, file.get());
     file.reset();
     EXPECT_EQ(outcome.exitCode, 1u);

@@ -26,8 +26,8 @@ TEST_P(HeldProgramFile, StopsTheUpdateWithEveryFileItsOldSelf) {
     holder.Release();
     EXPECT_EQ(outcome.exitCode, 1u);
     // The system's word for a file in use, not the "access denied" of the one-step replace.
-    EXPECT_EQ(outcome.prompt,
-              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) + L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[held]) +
+                                          L"\": Sharing violation (error 32)."));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "a new file is left";
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), toolsBefore) << "a new file is left";
@@ -131,8 +131,8 @@ TEST_P(HeldFreshInstall, FailsWithTheOldProductExactlyAsItWasAndSucceedsOnceLetG
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[c.held], "", c.hold);
     Outcome outcome = c.fromTheWindow ? InstallFromTheWindow() : Run(L"-s");
     holder.reset();
-    EXPECT_EQ(outcome.prompt,
-              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.held]) + L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.held]) +
+                                          L"\": Sharing violation (error 32)."));
     EXPECT_EQ(outcome.exitCode, c.fromTheWindow ? 0u : 1u);
     EXPECT_TRUE(earlier.AsItWas());
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
@@ -199,8 +199,8 @@ TEST_F(EndToEnd, AFailedRunKeepsTheWayBackThatAKilledRunLeft) {
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
     Outcome failed = Run(L"-u");
     holder.reset();
-    EXPECT_EQ(failed.prompt,
-              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": Sharing violation."));
+    EXPECT_EQ(failed.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
+                                         L"\": Sharing violation (error 32)."));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(ReadFileBytes(kProgramFiles[i] + kDeadRun + ".viejo"), OldBytes(i))
             << kProgramFiles[i] << ": no way back";
@@ -231,8 +231,8 @@ TEST_F(EndToEnd, ANameLeftWithoutItsFileGetsItBackAlsoWhenTheNextRunFails) {
     std::optional<FileHolder> holder(std::in_place, kProgramFiles[3]);
     Outcome outcome = Run(L"-u");
     holder.reset();
-    EXPECT_EQ(outcome.prompt,
-              ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": Sharing violation."));
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
+                                          L"\": Sharing violation (error 32)."));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), before) << "the kept file is in its place again";
     EXPECT_EQ(Run(L"-u"), kClean);

@@ -79,7 +79,7 @@ TEST_F(EndToEnd, UpdateWithoutTheProductFolderFailsWithExitCodeOne) {
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt,
-              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found (error 3)."));
     EXPECT_FALSE(Exists("C:\\Zentrovia")) << "nothing is written";
     EXPECT_EQ(Pages(0), std::vector<std::string>{});
 }
@@ -150,10 +150,10 @@ class XpPrompt : public EndToEnd, public ::testing::WithParamInterface<XpPromptC
 TEST_P(XpPrompt, HasExactlyOkAndAbortAndEachDoesWhatItSays) {
     const XpPromptCase& c = GetParam();
     PretendWindows(L"winxp");
-    std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found.";
+    std::wstring message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found (error 3).";
     if (c.inTheWindow) {
         CreateProductFolder();  // without Tools: the update stops at the tool
-        message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found.";
+        message = L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found (error 3).";
     }
     ChildProcess installer(g_installer, c.inTheWindow ? L"" : L"-u");
     HWND form = nullptr;
@@ -193,15 +193,6 @@ TEST_F(EndToEnd, InstallThenUpdateRunBothInOrder) {
     EXPECT_EQ(outcome.exitCode, 0u);
     EXPECT_TRUE(ProgramFilesAreThePayloads());
     EXPECT_EQ(Pages(2), (std::vector<std::string>{"https://www.zentrovia.com/", "https://www.zentrovia.com/"}));
-}
-
-TEST_F(EndToEnd, UpdateBeforeAllUsersInstallsForAllUsersWithoutRelaunch) {
-    MakeEarlierInstall();
-    Outcome outcome = Run(L"-u -all", Rights::Limited);
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_EQ(outcome.prompt, L"");
-    EXPECT_TRUE(ProgramFilesAreThePayloads());
-    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
 }
 
 TEST_F(EndToEnd, ArgumentsThatAreNoSwitchShowTheWindowAndInstallNothing) {

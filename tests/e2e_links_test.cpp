@@ -40,8 +40,8 @@ void MakeFolderLink(const std::string& link, const std::string& target) {
     RunUnix("ln -s '" + Unix(target) + "' '" + Unix(link) + "'");
 }
 
-const std::wstring kProductThroughLink =
-    ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": The file cannot be accessed.");
+const std::wstring kProductThroughLink = ErrorPrompt(
+    L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": The file cannot be accessed (error 1920).");
 
 TEST_F(EndToEnd, AProductFolderThatIsALinkIsNeverEmptiedNorWrittenThrough) {
     OutsideFolder outside("outside-product");
@@ -88,7 +88,7 @@ TEST_F(EndToEnd, AnElevatedUpdateWritesNothingThroughALinkThatCannotBeOpened) {
     EXPECT_TRUE(outside.Intact()) << "hushbox.exe must not land outside";
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The "
-                                          L"file cannot be accessed."));
+                                          L"file cannot be accessed (error 1920)."));
 }
 
 TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
@@ -101,7 +101,7 @@ TEST_F(EndToEnd, AToolsFolderThatIsALinkNeverReceivesTheTool) {
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(outcome.prompt,
               ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": The file "
-                          L"cannot be accessed."));
+                          L"cannot be accessed (error 1920)."));
     EXPECT_TRUE(NoProgramFileIsNew()) << "never half a set";
 }
 

@@ -235,8 +235,8 @@ struct Relaunch {
     DWORD copyCode = STILL_ACTIVE, firstCode = STILL_ACTIVE;
 };
 
-inline Relaunch RelaunchFromALimitedProcess(const std::wstring& program) {
-    ChildProcess first(program, L"-all", Rights::Limited);
+inline Relaunch RelaunchFromALimitedProcess(const std::wstring& program, const std::wstring& arguments = L"-all") {
+    ChildProcess first(program, arguments, Rights::Limited);
     Relaunch relaunch;
     HWND refusal = FindDialogHolding(L"necesita derechos de administrador", 20000);
     if (!refusal) return relaunch;

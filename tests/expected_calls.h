@@ -20,12 +20,14 @@ inline Calls Join(std::initializer_list<Calls> parts) {
     return all;
 }
 
-inline const Calls kTakeLock = {"AcquireInstallLock(120000)"};
-inline const Calls kStart = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000)"};
-// A copy whose first process holds the lock for it takes none.
-inline const Calls kStartOfCopy = {"DisableButtons", "SetBusy(on)"};
-// A procedure lets the lock go on every way out, before its error reaches a prompt.
-inline const Calls kRelease = {"ReleaseInstallLock"};
+inline const Calls kTakeLock = {"AcquireInstallLock(120000, both)"};
+inline const Calls kStart = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000, both)"};
+// A procedure later in the run's turn, which holds the lock already.
+inline const Calls kStartInTurn = {"DisableButtons", "SetBusy(on)"};
+// A copy whose first process holds the installer lock for it takes the change lock alone.
+inline const Calls kStartOfCopy = {"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000, changes)"};
+// The run's turn ends on every way out, before its error reaches a prompt.
+inline const Calls kRelease = {"ReleaseChangeLock", "ReleaseInstallLock"};
 // The rows' target files, each behind a space, as the recording environment lists them.
 inline std::string Rows() {
     std::string text;
@@ -77,9 +79,11 @@ inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)", "F
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                                  "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
+// The end of a procedure within the run's turn.
+inline const Calls kFinishInTurn = Join({kPageAndProduct, {"CloseMainWindow"}});
 // The lock goes only once the product has been started, which the next run's stop phase
 // then finds; the shell shows no dialog there to wait for.
-inline const Calls kFinish = Join({kPageAndProduct, kRelease, {"CloseMainWindow"}});
+inline const Calls kFinish = Join({kFinishInTurn, kRelease});
 
 inline Calls Install(const Calls& autostart) {
     return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kFinish});
@@ -87,18 +91,25 @@ inline Calls Install(const Calls& autostart) {
 // A run for nobody who can use the page and the product (a hidden window station, the
 // system account).
 inline Calls InstallWithoutPageAndProduct(const Calls& autostart) {
-    return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, kRelease, {"CloseMainWindow"}});
+    return Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, autostart, {"CloseMainWindow"}, kRelease});
 }
-// The copy for all users that a live first process started: that process holds the lock
-// and starts the page and the product.
+// The copy for all users that a live first process started: that process holds the
+// installer lock and starts the page and the product.
 inline Calls InstallAsCopy(const Calls& autostart) {
-    return Join({kStartOfCopy, kNothingRunning, FreshWrites(false), kShortcuts, autostart, {"CloseMainWindow"}});
+    return Join({kStartOfCopy,
+                 kNothingRunning,
+                 FreshWrites(false),
+                 kShortcuts,
+                 autostart,
+                 {"CloseMainWindow"},
+                 {"ReleaseChangeLock"}});
 }
 // The first process of an install for all users: the lock before the copy, and let go
 // only once the page and the product have been started.
 inline const std::string kCopyStarted =
     "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada=" + std::string(32, '7') + ")";
-inline const Calls kThroughCopy = {"AcquireInstallLock(120000)", "CopyMarker", kCopyStarted};
+inline const Calls kThroughCopy = {"AcquireInstallLock(120000, installer)", "CopyMarker", kCopyStarted};
+inline const Calls kReleaseAfterCopy = {"ReleaseInstallLock"};
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
 
 }  // namespace kolvara::testing::expected

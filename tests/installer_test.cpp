@@ -69,7 +69,7 @@ TEST_P(UnattendedFailure, ShowsThePromptThenExitsWithOne) {
     HWND prompt = installer.WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt appeared";
     EXPECT_EQ(PromptText(prompt),
-              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found."));
+              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": Path not found (error 3)."));
     EXPECT_EQ(installer.WaitForWindow(L"TForm1", 0), nullptr) << "the window must stay hidden";
 
     PressButton(prompt, GetParam().button);

@@ -30,7 +30,10 @@ TEST_P(ProcedureOrder, CallsTheEnvironmentInTheFixedOrder) {
     const ProcedureCase& c = GetParam();
     RecordingEnvironment env;
     c.machine(env);
-    auto run = [&] { c.procedure == Procedure::Install ? InstallProduct(env) : UpdateProduct(env); };
+    auto run = [&] {
+        RunLocks locks;
+        c.procedure == Procedure::Install ? InstallProduct(env, locks) : UpdateProduct(env, locks);
+    };
     if (c.raises)
         EXPECT_THROW(run(), InstallError);
     else

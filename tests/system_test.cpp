@@ -375,6 +375,11 @@ TEST(Environment, LinksAreFollowedOnlyWhereTheProcessIsKnownNotToBeElevated) {
 
 UINT g_timerTicks = 0;
 void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_timerTicks; }
+// A served message that sets a wait's stop flag, as the window's close box does.
+bool* g_stopOnTick = nullptr;
+void CALLBACK StopOnTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_stopOnTick) *g_stopOnTick = true;
+}
 
 // A program file that another process holds for a moment is waited for, and the window
 // keeps being served meanwhile: its timers still fire.
@@ -446,7 +451,7 @@ TEST(Session, TheTestAccountIsNotTheSystem) { EXPECT_FALSE(RunsAsLocalSystem());
 std::string LockName() { return "Global\\kolvara-test-lock-" + std::to_string(::GetCurrentProcessId()); }
 
 // Held by another process: not taken within the time, and the window is served all the
-// while; once that process is killed, the lock it left is taken over.
+// while; once that process ends while it owns the lock, the lock it left is taken over.
 TEST(Session, AHeldLockIsWaitedForWhileTheWindowIsServedAndTakenOverFromAKilledHolder) {
     testing::LockHolder holder(LockName());
     g_timerTicks = 0;
@@ -460,15 +465,114 @@ TEST(Session, AHeldLockIsWaitedForWhileTheWindowIsServedAndTakenOverFromAKilledH
     EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << "an abandoned lock is not taken over";
 }
 
-// A mutex of the lock's name that another program made, with its own security, is held
-// by no installer: past the time it is told apart from another installer's lock.
-TEST(Session, AMutexOfTheLocksNameMadeByAnotherProgramIsToldApartFromAnInstallers) {
-    testing::LockHolder squatter(LockName(), testing::LockHolder::Maker::AnotherProgram);
-    MachineLock lock = TakeMachineLock(LockName(), 300);
-    EXPECT_FALSE(lock.mutex);
-    EXPECT_TRUE(lock.heldByAnotherProgram);
+// What a name held past the time comes to, by what holds it. Only what no installer can
+// have made or taken over is another program's: an object of another kind, a mutex that
+// lets nobody wait. Every mutex some account may wait for is, in doubt, another
+// installer's, however its security reads: as this version writes it, as Windows stores
+// it (generic rights mapped), as the last release wrote it, a program's own.
+TEST(Session, ANameHeldPastTheTimeIsAnotherProgramsOnlyWhereNoInstallerCouldHoldIt) {
+    using Maker = testing::LockHolder::Maker;
+    struct HolderCase {
+        const char* name;
+        Maker maker;
+        const wchar_t* security;
+    };
+    for (const HolderCase& c :
+         {HolderCase{"this version's lock", Maker::Installer, L""},
+          HolderCase{"as Windows stores it", Maker::AnotherProgram,
+                     L"D:(A;;0x120001;;;WD)(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)"},
+          HolderCase{"the last release's", Maker::AnotherProgram, L"D:(A;;0x100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)"},
+          HolderCase{"a program's own, default security", Maker::AnotherProgram, L""}}) {
+        testing::LockHolder holder(LockName(), c.maker, c.security);
+        MachineLock lock = TakeMachineLock(LockName(), 300);
+        EXPECT_FALSE(lock.mutex) << c.name;
+        EXPECT_FALSE(lock.heldByAnotherProgram) << c.name;
+        holder.Kill();
+        EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << c.name << ": not taken over once its holder ended";
+    }
+
+    struct SquatterCase {
+        const char* name;
+        const wchar_t* security;  // none: an event
+        bool anotherProgram;
+    };
+    const std::wstring name = Utf8ToWide(LockName());
+    for (const SquatterCase& c :
+         {SquatterCase{"an event", nullptr, true},
+          SquatterCase{"a mutex that lets everyone read and nobody wait", L"D:(A;;RC;;;WD)", true},
+          SquatterCase{"a mutex only the system may wait for", L"D:(A;;RC;;;WD)(A;;0x100000;;;SY)", false},
+          SquatterCase{"a mutex only a generic right opens", L"D:(A;;RC;;;WD)(A;;GX;;;SY)", false},
+          SquatterCase{"a mutex whose DACL this account cannot read", L"D:(A;;GA;;;SY)", false}}) {
+        UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+        if (c.security) {
+            ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.security, SDDL_REVISION_1,
+                                                                               descriptor.put(), nullptr));
+        }
+        SECURITY_ATTRIBUTES security{sizeof(security), descriptor.get(), FALSE};
+        UniqueHandle squatter(c.security ? ::CreateMutexW(&security, FALSE, name.c_str())
+                                         : ::CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+        ASSERT_TRUE(squatter) << c.name;
+        MachineLock lock = TakeMachineLock(LockName(), 600);
+        EXPECT_FALSE(lock.mutex) << c.name;
+        EXPECT_EQ(lock.heldByAnotherProgram, c.anotherProgram) << c.name;
+        squatter.reset();
+        EXPECT_TRUE(TakeMachineLock(LockName(), 1000).mutex) << c.name << ": free once the other object is gone";
+    }
+}
+
+// A lock taken over from another program's abandoned mutex keeps that program's
+// security; a waiter beside it still reads another installation.
+TEST(Session, ALockTakenOverFromAnotherProgramReadsAsAnotherInstallation) {
+    testing::LockHolder squatter(LockName(), testing::LockHolder::Maker::AnotherProgram, L"D:(A;;GA;;;WD)");
     squatter.Kill();
-    EXPECT_TRUE(TakeMachineLock(LockName(), 5000).mutex) << "free once the other program is gone";
+    MachineLock taken = TakeMachineLock(LockName(), 5000);
+    ASSERT_TRUE(taken.mutex) << "the abandoned mutex was not taken over";
+    // Another thread is another owner: a waiter of its own.
+    struct Waiter {
+        MachineLock lock;
+        static DWORD WINAPI Run(void* self) {
+            static_cast<Waiter*>(self)->lock = TakeMachineLock(LockName(), 300);
+            return 0;
+        }
+    } waiter;
+    UniqueHandle thread(::CreateThread(nullptr, 0, &Waiter::Run, &waiter, 0, nullptr));
+    ASSERT_TRUE(thread);
+    ::WaitForSingleObject(thread.get(), INFINITE);
+    EXPECT_FALSE(waiter.lock.mutex);
+    EXPECT_FALSE(waiter.lock.heldByAnotherProgram);
+}
+
+// A wait for the lock ends once a served message sets its stop flag.
+TEST(Session, AStopFlagEndsTheWaitForTheLock) {
+    testing::LockHolder holder(LockName());
+    bool stop = false;
+    DWORD start = ::GetTickCount();
+    g_stopOnTick = &stop;
+    UINT_PTR stopper = ::SetTimer(nullptr, 0, 200, StopOnTick);
+    MachineLock lock = TakeMachineLock(LockName(), 20000, nullptr, &stop);
+    DWORD waited = ::GetTickCount() - start;
+    ::KillTimer(nullptr, stopper);
+    g_stopOnTick = nullptr;
+    EXPECT_FALSE(lock.mutex);
+    EXPECT_TRUE(lock.stopped);
+    EXPECT_FALSE(lock.heldByAnotherProgram);
+    EXPECT_LT(waited, 10000u) << "the stop did not end the wait";
+}
+
+// The marker of a copy counts only while somebody holds the installer lock: a look at a
+// free lock leaves it free.
+TEST(Session, ALockIsHeldElsewhereOnlyWhileAnotherProcessHoldsIt) {
+    EXPECT_FALSE(MachineLockIsHeldElsewhere(LockName())) << "no such mutex";
+    {
+        testing::LockHolder holder(LockName());
+        EXPECT_TRUE(MachineLockIsHeldElsewhere(LockName()));
+    }
+    MachineLock free = TakeMachineLock(LockName(), 1000);
+    ASSERT_TRUE(free.mutex);
+    UniqueHandle open(::OpenMutexW(SYNCHRONIZE, FALSE, Utf8ToWide(LockName()).c_str()));  // keeps it in being
+    free = {};
+    EXPECT_FALSE(MachineLockIsHeldElsewhere(LockName())) << "a free lock";
+    testing::LockHolder next(LockName());  // would throw after 30 s had the look kept it
 }
 
 // Let go, the lock is another process's to take.
@@ -499,26 +603,11 @@ TEST(Session, TheLockLetsEveryAccountTakeItAndNoMore) {
     EXPECT_EQ(std::wstring(text.get()), kLockSecurity);
 }
 
-// A name that exists but is no mutex we may open counts as held, never as free, and is
-// told apart from another installer's lock.
-TEST(Session, ANameThatCannotBeOpenedCountsAsHeldByAnotherProgram) {
-    UniqueLocal<PSECURITY_DESCRIPTOR> nobody;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, nobody.put(), nullptr));
-    SECURITY_ATTRIBUTES shut{sizeof(shut), nobody.get(), FALSE};
-    const std::wstring name = Utf8ToWide(LockName());
-    std::function<UniqueHandle()> squatters[] = {
-        [&] { return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, name.c_str())); },
-        [&] { return UniqueHandle(::CreateMutexW(&shut, FALSE, name.c_str())); },  // shuts everyone out
-    };
-    for (size_t i = 0; i < std::size(squatters); ++i) {
-        UniqueHandle squatter = squatters[i]();
-        ASSERT_TRUE(squatter) << i;
-        MachineLock lock = TakeMachineLock(LockName(), 600);
-        EXPECT_FALSE(lock.mutex) << i;
-        EXPECT_TRUE(lock.heldByAnotherProgram) << i;
-        squatter.reset();
-        EXPECT_TRUE(TakeMachineLock(LockName(), 1000).mutex) << i << ": free once the other object is gone";
-    }
+// The system's words carry their number, which a log rule keys on in every language.
+TEST(Session, TheSystemsWordsCarryTheErrorsNumber) {
+    EXPECT_EQ(SystemErrorText(ERROR_PATH_NOT_FOUND), "Path not found (error 3).");  // Wine's words
+    EXPECT_EQ(SystemErrorText(ERROR_SHARING_VIOLATION), "Sharing violation (error 32).");
+    EXPECT_EQ(SystemErrorText(0xE0001234), "Error 0xE0001234.") << "a code the system has no words for";
 }
 
 // The standard error handle gets the whole text as one UTF-8 line.

@@ -1,5 +1,7 @@
 #include "test_files.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -119,15 +121,24 @@ Scanner::Scanner(const std::string& path, DWORD holdMs, const std::wstring& even
         throw std::runtime_error("the scanner did not start");
 }
 
-LockHolder::LockHolder(const std::string& name, Maker maker) : LockHolder(name, maker, NewEventName()) {}
+LockHolder::LockHolder(const std::string& name, Maker maker, const std::wstring& security)
+    : LockHolder(name, maker, security, NewEventName()) {}
 
-LockHolder::LockHolder(const std::string& name, Maker maker, const std::wstring& event)
-    : ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
-      process_(SelfPath(), L"--hold-lock \"" + Utf8ToWide(name) + L"\" " + event +
-                               (maker == Maker::Installer ? L" installer" : L" other")) {
+LockHolder::LockHolder(const std::string& name, Maker maker, const std::wstring& security, const std::wstring& event)
+    : name_(Utf8ToWide(name)),
+      ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
+      process_(SelfPath(), L"--hold-lock \"" + name_ + L"\" " + event +
+                               (maker == Maker::Installer ? L" installer" : L" other") +
+                               (security.empty() ? L"" : L" \"" + security + L"\"")) {
     HANDLE both[] = {ready_.get(), process_.handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0)
         throw std::runtime_error("the lock holder could not take " + name);
+}
+
+void LockHolder::Kill() {
+    // SYNCHRONIZE alone: a holder whose security shuts this account out leaves it unkept.
+    kept_.reset(::OpenMutexW(SYNCHRONIZE, FALSE, name_.c_str()));
+    process_.Kill();
 }
 
 bool Scanner::Caught(DWORD timeoutMs) const { return process_.WaitForExit(timeoutMs) == 0; }
@@ -145,12 +156,19 @@ int HoldFileIfAsked(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc == 5 && std::string(argv[1]) == "--hold-lock") {
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--hold-lock") {
         if (std::string(argv[4]) == "installer") {
             if (!system::TakeMachineLock(argv[2], 30000).mutex.release()) return 3;
-        } else {  // the default security of the account that made it
-            HANDLE lock = ::CreateMutexW(nullptr, FALSE, Utf8ToWide(argv[2]).c_str());
-            if (!lock || ::WaitForSingleObject(lock, 30000) == WAIT_TIMEOUT) return 3;
+        } else {  // made owned, which needs no right its security grants
+            UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+            if (argc == 6 && !::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                                 Utf8ToWide(argv[5]).c_str(), SDDL_REVISION_1, descriptor.put(), nullptr))
+                return 3;
+            SECURITY_ATTRIBUTES security{sizeof(security), descriptor.get(), FALSE};
+            HANDLE lock = ::CreateMutexW(argc == 6 ? &security : nullptr, TRUE, Utf8ToWide(argv[2]).c_str());
+            if (!lock) return 3;
+            if (::GetLastError() == ERROR_ALREADY_EXISTS && ::WaitForSingleObject(lock, 30000) == WAIT_TIMEOUT)
+                return 3;
         }
         ::SetEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str()));
         ::Sleep(INFINITE);  // until killed

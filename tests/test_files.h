@@ -65,18 +65,24 @@ private:
 };
 
 // Another process that owns the machine-wide mutex of that name until killed: taken as
-// another installer takes its lock, or made by another program with its own security.
+// another installer takes its lock, or made by another program with the security given
+// as SDDL (empty: the default security of the account that made it), as a release of
+// the past made it, or as Windows stores an installer's (generic rights mapped).
 class LockHolder {
 public:
     enum class Maker { Installer, AnotherProgram };
-    explicit LockHolder(const std::string& name, Maker maker = Maker::Installer);
-    // Ends it at once, as Task Manager would: the mutex is left abandoned.
-    void Kill() { process_.Kill(); }
+    explicit LockHolder(const std::string& name, Maker maker = Maker::Installer, const std::wstring& security = L"");
+    // Ends it at once, as Task Manager would, while it owns the mutex. This process keeps
+    // the mutex alive meanwhile, so that it is left abandoned for the next waiter to take
+    // over (with no handle left, Windows and Wine would destroy it).
+    void Kill();
 
 private:
-    LockHolder(const std::string& name, Maker maker, const std::wstring& event);
+    LockHolder(const std::string& name, Maker maker, const std::wstring& security, const std::wstring& event);
+    std::wstring name_;
     UniqueHandle ready_;
     ChildProcess process_;
+    UniqueHandle kept_;
 };
 
 // The side of a holder or a scanner, in the same test program: returns the exit code

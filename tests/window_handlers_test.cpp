@@ -84,8 +84,30 @@ TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
         env.window.scope = c.scope;
         env.lock.outcome = c.lock;
         EXPECT_THROW(c.update ? UpdateButtonClick(env) : InstallButtonClick(env), InstallLockUnavailable) << c.name;
-        EXPECT_EQ(env.calls, Join({kStart, {"EnableButtons", "SetBusy(off)"}})) << c.name;
+        Calls start = c.scope == InstallScope::AllUsers
+                          ? Calls{"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000, installer)"}
+                          : kStart;
+        EXPECT_EQ(env.calls, Join({start, {"EnableButtons", "SetBusy(off)"}})) << c.name;
     }
+}
+
+// Closed by its user while the click waits for the lock: the click ends there, with
+// nothing changed and nothing said; the window does not come back.
+TEST(Buttons, AWindowClosedWhileItsClickWaitsEndsTheClick) {
+    for (InstallScope scope : {InstallScope::CurrentUser, InstallScope::AllUsers}) {
+        RecordingEnvironment env;
+        env.window.scope = scope;
+        env.lock.outcome = LockOutcome::WindowClosed;
+        EXPECT_NO_THROW(InstallButtonClick(env));
+        Calls start = scope == InstallScope::AllUsers
+                          ? Calls{"DisableButtons", "SetBusy(on)", "AcquireInstallLock(120000, installer)"}
+                          : kStart;
+        EXPECT_EQ(env.calls, start) << testing::ScopeName(scope);
+    }
+    RecordingEnvironment env;
+    env.lock.outcome = LockOutcome::WindowClosed;
+    EXPECT_NO_THROW(UpdateButtonClick(env));
+    EXPECT_EQ(env.calls, kStart);
 }
 
 TEST(UpdateButton, UpdatesInThisProcessWhateverTheScope) {

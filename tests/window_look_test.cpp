@@ -312,7 +312,8 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
     HWND prompt = installer_->WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr) << "no error prompt";
     EXPECT_EQ(PromptText(prompt),
-              ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found."));
+              ErrorPrompt(
+                  L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found (error 3)."));
     PressButton(prompt, IDOK);  // back to the window
 
     for (const char* name : {"BCButton1", "BCButton2", "BCButton3"})

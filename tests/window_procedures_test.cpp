@@ -237,7 +237,7 @@ TEST_P(AllUsersRefused, TheWindowComesBackAsItWasAndTheCurrentUserCanStillInstal
     ASSERT_NE(refusal, nullptr) << "nothing said that nothing was installed";
     // A copy whose file is gone could not start for a reason the system names.
     EXPECT_EQ(PromptText(refusal),
-              std::wstring(kElevationRefused) + (c.moveTheInstaller ? L"\r\nFile not found." : L""));
+              std::wstring(kElevationRefused) + (c.moveTheInstaller ? L"\r\nFile not found (error 2)." : L""));
     DWORD shownBy = 0;
     ::GetWindowThreadProcessId(refusal, &shownBy);
     EXPECT_EQ(shownBy == installer_->id(), c.moveTheInstaller) << "the message comes from the wrong process";

@@ -339,6 +339,7 @@ LRESULT CALLBACK MainWindow::FormProcedure(HWND window, UINT message, WPARAM wPa
         }
         case WM_CLOSE:
             // The close box: the window is hidden, not destroyed, and the application ends.
+            self->closedByUser_ = true;
             self->app_.Guard([&] { self->Close(); });
             return 0;
         case WM_CHANGEUISTATE: {

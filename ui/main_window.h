@@ -54,6 +54,8 @@ public:
     HWND Control(ControlName name) const;
     // What the message loop and every wait hand the window's messages to first.
     system::MessageFilter* Keyboard() { return &keyboardInput_; }
+    // Set once the user has closed the window: a wait for the lock ends on it.
+    const bool* ClosedByUser() const { return &closedByUser_; }
 
     // Window effects of the procedures.
     void DisableButtons();
@@ -146,6 +148,7 @@ private:
     bool isMainWindow_ = false;
     KeyboardHome keyboard_{*this};
     KeyboardInput keyboardInput_{window_};
+    bool closedByUser_ = false;
     bool procedureRunning_ = false;  // a click's procedure (or its copy for all users) is at work
     Cues cues_;                      // whether the focus shows, and the access keys are underlined
 };

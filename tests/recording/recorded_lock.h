@@ -14,21 +14,28 @@ public:
 
     LockOutcome outcome = LockOutcome::Taken;  // what the wait for the installer lock comes to
 
-    // The token records when it is let go, wherever that happens.
-    LockAcquisition AcquireInstallLock(std::int32_t ms) override {
-        log_.Record("AcquireInstallLock(" + std::to_string(ms) + ")");
-        if (outcome != LockOutcome::Taken) return {outcome, {}};
-        return {outcome, std::make_unique<Token>(log_)};
+    // Each token records when it is let go, wherever that happens.
+    LockAcquisition AcquireInstallLock(std::int32_t ms, LockNames names) override {
+        const char* asked = names == LockNames::Both            ? "both"
+                            : names == LockNames::InstallerOnly ? "installer"
+                                                                : "changes";
+        log_.Record("AcquireInstallLock(" + std::to_string(ms) + ", " + asked + ")");
+        if (outcome != LockOutcome::Taken) return {outcome, {}, {}};
+        LockAcquisition taken;
+        if (names != LockNames::ChangesOnly) taken.installer = std::make_unique<Token>(log_, "ReleaseInstallLock");
+        if (names != LockNames::InstallerOnly) taken.changes = std::make_unique<Token>(log_, "ReleaseChangeLock");
+        return taken;
     }
 
 private:
     class Token final : public HeldLock {
     public:
-        explicit Token(CallLog& log) : log_(log) {}
-        ~Token() override { log_.Record("ReleaseInstallLock"); }
+        Token(CallLog& log, const char* release) : log_(log), release_(release) {}
+        ~Token() override { log_.Record(release_); }
 
     private:
         CallLog& log_;
+        const char* release_;
     };
     CallLog& log_;
 };
