@@ -103,6 +103,11 @@ struct InstallLayout {
     static constexpr std::string_view AnotherInstallationRunning = "Another installation of Kolvara is still running";
     static constexpr std::string_view InstallLockHeldByAnotherProgram =
         "The installation lock of Kolvara is held by another program";
+    // Standard error's line where a fresh install for this account finds the machine's
+    // Run value and may not delete it.
+    static constexpr std::string_view MachineAutostartKeptLine =
+        "Kolvara keeps starting at each logon from the machine's Run value, which this account may not change: "
+        "no Run value of this account's was added.";
     static constexpr std::string_view ClosedWhileWaiting = "The window was closed while it waited for the lock";
     // What deployment tools take for "another installation is running, try again later".
     static constexpr int ExitCodeInstallInProgress = 1618;

@@ -21,21 +21,48 @@ void RecoverEndedRuns(const InstallEnvironment& env) { env.files.RecoverEndedRun
 // All of them or none: never a product of two versions.
 void WriteProgramFiles(const InstallEnvironment& env) { env.files.ExtractPayloads(InstallLayout::Payloads); }
 
-// The autostart value of the scope is written, and on the disk, before the per-user one
-// of an earlier install goes, so that no moment, nor a power cut, finds the product
-// without one (the machine's and the user's values live in two hives, each written to
-// the disk on its own time). Scope CurrentUser writes over that value in one step
-// instead of deleting it first.
+// One Run value starts the product at each logon, whatever installs came before. The
+// value of the scope is written, and on the disk, before the other scope's goes, so that
+// no moment, nor a power cut, finds the product without one (the machine's and the
+// user's values live in two hives, each written to the disk on its own time); a run
+// killed in between leaves both, which the next run ends. For this account, where the
+// machine's value stays because this account may not delete it, that value is kept to:
+// the user's would start the product a second time.
 void RegisterAutostart(const InstallEnvironment& env, InstallScope scope) {
-    env.shell.RegisterAutostart(scope);
+    if (scope == InstallScope::AllUsers) {
+        env.shell.RegisterAutostart(scope);
+        env.shell.FlushAutostart(scope);
+        env.shell.DeleteUserAutostart();
+        env.shell.FlushAutostart(InstallScope::CurrentUser);
+        return;
+    }
+    bool machine = env.shell.HasAutostart(InstallScope::AllUsers);
+    if (machine && !env.shell.MayDeleteMachineAutostart()) {
+        env.reporting.WriteStandardError(InstallLayout::MachineAutostartKeptLine);
+        env.shell.DeleteUserAutostart();
+        env.shell.FlushAutostart(InstallScope::CurrentUser);
+        return;
+    }
+    env.shell.RegisterAutostart(scope);  // writes over the user's old value in one step
     env.shell.FlushAutostart(scope);
-    if (scope != InstallScope::AllUsers) return;
+    if (!machine) return;
+    env.shell.DeleteMachineAutostart();
+    env.shell.FlushAutostart(InstallScope::AllUsers);
+}
+
+// An update leaves the scope as it is, but ends what a killed install left: both values,
+// of which the machine's already starts the product for this user too.
+void KeepOneAutostart(const InstallEnvironment& env) {
+    if (!env.shell.HasAutostart(InstallScope::AllUsers) || !env.shell.HasAutostart(InstallScope::CurrentUser)) return;
     env.shell.DeleteUserAutostart();
     env.shell.FlushAutostart(InstallScope::CurrentUser);
 }
 
+// A shortcut not made fails no run, and is said.
 void CreateShortcuts(const InstallEnvironment& env) {
-    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) env.shell.CreateDesktopShortcut(shortcut);
+    for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts)
+        if (std::string notMade = env.shell.CreateDesktopShortcut(shortcut); !notMade.empty())
+            env.reporting.WriteStandardError(notMade);
 }
 
 // Once the new program files are in place: deletes everything else the product folder
@@ -137,6 +164,7 @@ void UpdateProduct(const InstallEnvironment& env, RunLocks& locks) {
     WriteProgramFiles(env);
     env.window.SetBusy(false);
     CreateShortcuts(env);
+    KeepOneAutostart(env);
     if (locks.run == InstallRun::OnItsOwn) OpenPageAndProduct(env);
     env.window.CloseMainWindow();
 }

@@ -1,6 +1,7 @@
 #include "desktop_shell.h"
 
 #include "system/shell_integration.h"
+#include "window_serving_moves.h"
 
 namespace kolvara {
 namespace {
@@ -17,8 +18,21 @@ void DesktopShell::DeleteUserAutostart() {
     system::DeleteRegistryValue(HKEY_CURRENT_USER, InstallLayout::RunKey,
                                 InstallLayout::AutostartValueName);  // never the machine's
 }
-void DesktopShell::CreateDesktopShortcut(const ShortcutEntry& s) {
-    system::CreateDesktopShortcut(s.target, s.linkName);
+std::string DesktopShell::CreateDesktopShortcut(const ShortcutEntry& s) {
+    WindowServingMoves moves(form_.Keyboard());
+    return system::CreateDesktopShortcut(s.target, s.linkName, moves);
+}
+
+bool DesktopShell::HasAutostart(InstallScope scope) {
+    return system::HasRegistryValue(RunKeyRoot(scope), InstallLayout::RunKey, InstallLayout::AutostartValueName);
+}
+
+bool DesktopShell::MayDeleteMachineAutostart() {
+    return system::KeyOpensForWriting(HKEY_LOCAL_MACHINE, InstallLayout::RunKey);
+}
+
+void DesktopShell::DeleteMachineAutostart() {
+    system::DeleteRegistryValue(HKEY_LOCAL_MACHINE, InstallLayout::RunKey, InstallLayout::AutostartValueName);
 }
 void DesktopShell::RegisterAutostart(InstallScope scope) {
     system::SetRegistryString(RunKeyRoot(scope), InstallLayout::RunKey, InstallLayout::AutostartValueName,

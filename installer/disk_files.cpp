@@ -1,7 +1,7 @@
 #include "disk_files.h"
 
 #include "payloads/payload_registry.h"
-#include "system/waiting.h"
+#include "window_serving_moves.h"
 
 namespace kolvara {
 
@@ -24,16 +24,6 @@ std::vector<payloads::PayloadTarget> Targets(std::span<const PayloadEntry> entri
     for (const PayloadEntry& payload : entries) targets.push_back({payload.resourceName, payload.targetFile});
     return targets;
 }
-
-// A file held for a moment is waited for while the window keeps being served.
-class WindowServingMoves final : public payloads::FileMoves {
-public:
-    explicit WindowServingMoves(system::MessageFilter* keyboard) : keyboard_(keyboard) {}
-    void Pause(std::uint32_t ms) override { system::WaitWithMessages(static_cast<std::int32_t>(ms), keyboard_); }
-
-private:
-    system::MessageFilter* keyboard_;
-};
 
 }  // namespace
 

@@ -20,58 +20,7 @@ namespace kolvara::payloads {
 
 using namespace system;
 
-bool MayPassByItself(DWORD error, DWORD targetAttributes) {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
-    return error == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES &&
-           !(targetAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
-}
-
-DWORD FileMoves::Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
-    return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : ::GetLastError();
-}
-
-DWORD FileMoves::Link(const std::wstring& existing, const std::wstring& name) {
-    return ::CreateHardLinkW(name.c_str(), existing.c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
-}
-
-DWORD FileMoves::Flush(HANDLE file, const std::wstring&) {
-    return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
-}
-
 namespace {
-
-// Virus scanners open each new program file as soon as it is closed, and backup and
-// indexing tools open old ones, for a second or more, sharing read and write but not
-// delete. The probe of the target, the moves and the removals then fail for that
-// moment; each is tried again after short, growing pauses, for at most kBound
-// milliseconds a file in all. A program that keeps the file open still gets its error,
-// after the bound.
-class Patience {
-public:
-    explicit Patience(FileMoves& moves) : moves_(moves) {}
-
-    // Pauses and says yes while the error may pass by itself and the bound is not reached.
-    bool Again(DWORD error, const std::wstring& path) {
-        if (!MayPassByItself(error, ::GetFileAttributesW(path.c_str()))) return false;
-        std::uint32_t now = SystemTickCount();
-        if (!waiting_) start_ = now, waiting_ = true;
-        std::uint32_t spent = now - start_;
-        if (spent >= kBound) return false;
-        std::uint32_t pause = std::min(next_, kBound - spent);
-        next_ = std::min(next_ * 2, kLongestPause);
-        moves_.Pause(pause);
-        return true;
-    }
-
-    static constexpr std::uint32_t kBound = 5000;
-
-private:
-    static constexpr std::uint32_t kLongestPause = 500;
-    FileMoves& moves_;
-    bool waiting_ = false;
-    std::uint32_t start_ = 0;
-    std::uint32_t next_ = 20;
-};
 
 [[noreturn]] void RaiseCreateError(std::string_view target, DWORD code) {
     throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));

@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "system/file_moves.h"
 #include "system/folders.h"
 
 namespace kolvara::payloads {
 
 using Bytes = std::span<const std::byte>;
+using system::FileMoves;
+using system::MayPassByItself;
 
 struct PayloadRecord {
     std::string Name;       // as registered, letter case kept
@@ -45,29 +48,6 @@ PayloadRegistry& Payloads();
 // Enters the payloads of those names from the executable's resources of type "EXE",
 // in that order; a name without a resource is left out.
 void RegisterPayloads(PayloadRegistry& registry, std::span<const std::string_view> names);
-
-// Whether a failed open, replace or removal of a program file may pass by itself, as a
-// virus scanner or backup tool lets go of a file it holds for a moment: a sharing or
-// lock violation, and an access-denied only on a file that is there and not read-only.
-// A folder where the file should be, or a read-only file, never passes: it fails at once.
-// targetAttributes: the target's, INVALID_FILE_ATTRIBUTES when it is not there.
-bool MayPassByItself(DWORD error, DWORD targetAttributes);
-
-// How the writes pause, move, link and flush files: the system's own calls unless a
-// caller says otherwise (the window keeps being served while it waits; a test plays a
-// failure or watches the order).
-class FileMoves {
-public:
-    virtual ~FileMoves() = default;
-    // A pause between two tries on a file held for a moment.
-    virtual void Pause(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
-    // MoveFileExW of from onto to with those flags: ERROR_SUCCESS or the system's code.
-    virtual DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags);
-    // CreateHardLinkW: a second name for an existing file, ERROR_SUCCESS or the system's code.
-    virtual DWORD Link(const std::wstring& existing, const std::wstring& name);
-    // FlushFileBuffers of an open file, whose name is path: ERROR_SUCCESS or the system's code.
-    virtual DWORD Flush(HANDLE file, const std::wstring& path);
-};
 
 struct WriteOptions {
     system::Links links = system::Links::Refuse;

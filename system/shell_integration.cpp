@@ -51,11 +51,17 @@ void RemoveEndedRunsShortcuts(const std::wstring& linkPath) {
     }
 }
 
+// A code from the shell's interfaces as the system's own, where it is one.
+DWORD SystemCode(HRESULT result) {
+    return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<DWORD>(result);
+}
+
 // Saved under a new name of its own beside the link and on disk, then put in place in
 // one replacing rename, as the program files are: the link's name never holds half a
 // shortcut, and a name that is a hard link or a symbolic link into another file is
-// replaced, never written through. What cannot be saved or put in place is skipped.
-void SaveBeside(IPersistFile* file, const std::wstring& linkPath) {
+// replaced, never written through. ERROR_SUCCESS, or why it is not in place, and then
+// the staged file is gone.
+DWORD SaveBeside(IPersistFile* file, const std::wstring& linkPath, FileMoves& moves) {
     RemoveEndedRunsShortcuts(linkPath);
     for (unsigned count = 0; count < 100; ++count) {
         std::wstring staged = BesideName(linkPath, ::GetCurrentProcessId(), count, kStagedEnd);
@@ -65,24 +71,39 @@ void SaveBeside(IPersistFile* file, const std::wstring& linkPath) {
         if (!claimed) {
             DWORD code = ::GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-            return;
+            return code;
         }
         claimed.reset();
-        bool saved = SUCCEEDED(file->Save(staged.c_str(), FALSE));
-        if (saved) {
-            UniqueFile written(::CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            saved = written && ::FlushFileBuffers(written.get());
+        // A scanner may open the new file at each close, sharing read and write: every
+        // step waits it out, and the flush shares what it shares.
+        Patience patience(moves);
+        DWORD code = ERROR_SUCCESS;
+        do code = SystemCode(file->Save(staged.c_str(), FALSE));
+        while (code != ERROR_SUCCESS && patience.Again(code, staged));
+        if (code == ERROR_SUCCESS) {
+            do {
+                UniqueFile written(::CreateFileW(staged.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+                code = written ? moves.Flush(written.get(), staged) : ::GetLastError();
+            } while (code != ERROR_SUCCESS && patience.Again(code, staged));
         }
-        if (!saved ||
-            !::MoveFileExW(staged.c_str(), linkPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ::DeleteFileW(staged.c_str());
-        return;
+        if (code == ERROR_SUCCESS) {
+            do code = moves.Move(staged, linkPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            while (code != ERROR_SUCCESS && patience.Again(code, staged));
+        }
+        if (code != ERROR_SUCCESS) {
+            Patience removal(moves);
+            while (!::DeleteFileW(staged.c_str()) && removal.Again(::GetLastError(), staged)) {
+            }
+        }
+        return code;
     }
+    return ERROR_FILE_EXISTS;
 }
 
 }  // namespace
 
-void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
+std::string CreateDesktopShortcut(std::string_view target, std::string_view linkName, FileMoves& moves) {
     ComPtr<IUnknown> object;
     HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                          __uuidof(IUnknown), object.put());
@@ -104,8 +125,12 @@ void CreateDesktopShortcut(std::string_view target, std::string_view linkName) {
     auto folderPath = SystemFunction<decltype(&::SHGetSpecialFolderPathW)>(L"shell32.dll", "SHGetSpecialFolderPathW");
     if (!folderPath || !folderPath(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) desktop[0] = L'\0';
     // Without a desktop folder the link would land at the root of the current drive.
-    if (desktop[0] == L'\0') return;
-    SaveBeside(file.get(), desktop + Utf8ToWide(linkName));
+    std::string name(linkName.substr(linkName.starts_with('\\') ? 1 : 0));
+    if (desktop[0] == L'\0') return "The shortcut " + name + " was not made: this account has no desktop folder.";
+    std::wstring path = desktop + Utf8ToWide(linkName);
+    DWORD code = SaveBeside(file.get(), path, moves);
+    if (code == ERROR_SUCCESS) return {};
+    return "The shortcut \"" + WideToUtf8(path) + "\" was not made: " + SystemErrorText(code);
 }
 
 void SetRegistryString(HKEY root, std::string_view keyPath, std::string_view valueName, std::string_view data) {
@@ -125,6 +150,18 @@ void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_vi
 
 void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
     if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
+}
+
+bool HasRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
+    UniqueKey key;
+    if (::RegOpenKeyExW(root, KeyPath(keyPath).c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
+    return ::RegQueryValueExW(key.get(), Utf8ToWide(valueName).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+bool KeyOpensForWriting(HKEY root, std::string_view keyPath) {
+    UniqueKey key;
+    return ::RegOpenKeyExW(root, KeyPath(keyPath).c_str(), 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS;
 }
 
 bool FlushRegistryKey(HKEY root, std::string_view keyPath) {

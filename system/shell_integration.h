@@ -4,18 +4,29 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
+
+#include "file_moves.h"
 
 namespace kolvara::system {
 
 // A link to target in the desktop folder of the account the process runs under, named
 // desktop folder + linkName (which brings its own backslash); its working folder is the
-// target's. It is saved beside that name and put in place in one replacing rename,
-// so the name holds the old link or the whole new one at every instant and is never
-// written through into another file; staged links of ended runs go first. Raises
-// ShellLinkError only when the shell-link object cannot be had; a link that cannot be
-// saved or put in place is simply not there.
-void CreateDesktopShortcut(std::string_view target, std::string_view linkName);
+// target's. It is saved beside that name, flushed, and put in place in one replacing
+// rename, so the name holds the old link or the whole new one at every instant and is
+// never written through into another file; staged links of ended runs go first. A file
+// held for a moment (a scanner's) is waited out with the program files' patience,
+// through moves. Raises ShellLinkError only when the shell-link object cannot be had.
+// Empty when the link is in place; otherwise its staged file is gone and the one line
+// (English, the system's words behind) says why the link is not there.
+std::string CreateDesktopShortcut(std::string_view target, std::string_view linkName, FileMoves& moves);
+
+// Whether the value exists below keyPath.
+bool HasRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName);
+
+// Whether the key opens for setting and deleting its values.
+bool KeyOpensForWriting(HKEY root, std::string_view keyPath);
 
 // keyPath begins with a backslash and is opened below root with full access, never
 // created. Raises RegistryWriteError when the key is missing or refuses the write.

@@ -49,6 +49,37 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HeldProgramFile, ::testing::Values(3, 2),
 // An earlier install as its user has it: the old program files, a file of its own in its
 // tree, its settings key, its autostart value and both shortcuts; and a file of the
 // maker's folder outside the product folder, which no install touches.
+// A virus scanner that opens each new file on the desktop for a moment, sharing read and
+// write but not delete: the shortcuts wait it out as the program files do, and the run
+// leaves both shortcuts whole and nothing beside them, with nothing to say.
+TEST_F(EndToEnd, AScannerOnTheDesktopCostsNoShortcut) {
+    struct Case {
+        const wchar_t* arguments;
+        DWORD holdMs;
+    };
+    for (const Case& c : {Case{L"-s", 200}, Case{L"-u", 200}, Case{L"-s", 1000}}) {
+        ResetMachine();
+        if (std::wstring(c.arguments) == L"-u") MakeEarlierInstall();
+        std::string desktop = DesktopFolder();
+        std::string said = FreshFolder("scanner-stderr") + "\\error.txt";
+        SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+        UniqueFile error(::CreateFileW(Utf8ToWide(said).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                       CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(error);
+        Outcome outcome;
+        {
+            FolderScanner scanner(desktop, c.holdMs);
+            outcome = Run(c.arguments, Rights::AsCaller, g_installer, error.get());
+        }
+        error.reset();
+        std::string what = WideToUtf8(c.arguments) + " " + std::to_string(c.holdMs) + " ms";
+        EXPECT_EQ(outcome, kClean) << what;
+        EXPECT_EQ(ReadText(Utf8ToWide(said)), "") << what;
+        ExpectShortcutsIn(desktop);
+        EXPECT_EQ(ListFolder(desktop), (std::vector<std::string>{"Hushbox.lnk", "Kolvara.lnk"})) << what;
+    }
+}
+
 class EarlierProduct {
 public:
     static constexpr char kExtra[] = "C:\\Zentrovia\\Kolvara\\datos\\extra.txt";
@@ -64,8 +95,9 @@ public:
         ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr);
         ::RegCloseKey(settings);
         SetRunValue(HKEY_CURRENT_USER, kQuotedProduct);
+        system::FileMoves moves;
         for (const ShortcutEntry& shortcut : InstallLayout::Shortcuts) {
-            CreateDesktopShortcut(shortcut.target, shortcut.linkName);
+            CreateDesktopShortcut(shortcut.target, shortcut.linkName, moves);
             links_.push_back(ReadFileBytes(DesktopFolder() + std::string(shortcut.linkName)));
         }
         entries_ = ProductFolderEntries();

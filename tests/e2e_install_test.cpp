@@ -195,6 +195,21 @@ TEST_F(EndToEnd, InstallThenUpdateRunBothInOrder) {
     EXPECT_EQ(Pages(2), (std::vector<std::string>{"https://www.zentrovia.com/", "https://www.zentrovia.com/"}));
 }
 
+// The product starts once at each logon, whatever came before: an install for this
+// account after one for all users ends the machine's value, and an update after a run
+// killed between the two values' steps (both there) ends the user's.
+TEST_F(EndToEnd, EveryRunLeavesOneRunValue) {
+    EXPECT_EQ(Run(L"-all"), kClean);
+    EXPECT_EQ(Run(L"-s"), kClean);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), L"(no value)") << "-all then -s";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), kQuotedProduct) << "-all then -s";
+
+    SetRunValue(HKEY_LOCAL_MACHINE, kQuotedProduct);  // as a run killed between the two steps left it
+    EXPECT_EQ(Run(L"-u"), kClean);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct) << "both, then -u";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)") << "both, then -u";
+}
+
 TEST_F(EndToEnd, ArgumentsThatAreNoSwitchShowTheWindowAndInstallNothing) {
     const std::wstring cases[] = {
         L"-S", L"/s", L"--all", L"\"-s \"", L"\"\"", std::wstring(30000, L'x'), L"-instalaci\u00F3n", L"-\u00FC",

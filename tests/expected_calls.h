@@ -75,7 +75,11 @@ inline const Calls kFreshWritesFail = Join({kLookForProduct, kCreateFolders, kAl
 // a moment, nor a power cut, without one.
 inline const Calls kAutostartAllUsers = {"RegisterAutostart(AllUsers)", "FlushAutostart(AllUsers)",
                                          "DeleteUserAutostart", "FlushAutostart(CurrentUser)"};
-inline const Calls kAutostartCurrentUser = {"RegisterAutostart(CurrentUser)", "FlushAutostart(CurrentUser)"};
+// For this account over no machine's value.
+inline const Calls kAutostartCurrentUser = {"HasAutostart(AllUsers)", "RegisterAutostart(CurrentUser)",
+                                            "FlushAutostart(CurrentUser)"};
+// An update over one Run value: nothing to end.
+inline const Calls kOneAutostart = {"HasAutostart(AllUsers)"};
 inline const Calls kShortcuts = {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
                                  "CreateDesktopShortcut(\\Hushbox.lnk)"};
 inline const Calls kPageAndProduct = {"OpenWebPage(https://www.zentrovia.com/)", "LaunchProduct"};
@@ -110,6 +114,6 @@ inline const std::string kCopyStarted =
     "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada=" + std::string(32, '7') + ")";
 inline const Calls kThroughCopy = {"AcquireInstallLock(120000, installer)", "CopyMarker", kCopyStarted};
 inline const Calls kReleaseAfterCopy = {"ReleaseInstallLock"};
-inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish});
+inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kOneAutostart, kFinish});
 
 }  // namespace kolvara::testing::expected

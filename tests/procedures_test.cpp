@@ -41,66 +41,143 @@ TEST_P(ProcedureOrder, CallsTheEnvironmentInTheFixedOrder) {
     EXPECT_EQ(env.calls, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, ProcedureOrder,
-    ::testing::Values(
-        ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install, [](RecordingEnvironment&) {},
-                      Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, kAutostartAllUsers, kFinish}),
-                      false},
-        ProcedureCase{
-            "InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
-            [](RecordingEnvironment& e) {
-                e.programs.running = {"hushbox.exe", "kolvara.exe"};
-                e.files.productFolderExists = true;
-            },
-            Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts, kAutostartAllUsers, kFinish}),
-            false},
-        ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
-                      [](RecordingEnvironment& e) { e.files.failingPayload = "refresher"; },
-                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
-        ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
-                      [](RecordingEnvironment& e) {
-                          e.shell.autostartFails = true;
-                          e.window.scope = InstallScope::CurrentUser;
-                      },
-                      Join({kStart,
-                            kNothingRunning,
-                            FreshWrites(false),
-                            kShortcuts,
-                            {"RegisterAutostart(CurrentUser)"},
-                            kRelease}),
-                      true},
-        ProcedureCase{"InstallOverAnEarlierTreeThatFailsLeavesItsTreeSettingsAndAutostart", Procedure::Install,
-                      [](RecordingEnvironment& e) {
-                          e.files.productFolderExists = true;
-                          e.files.failingPayload = "hushbox";
-                      },
-                      Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
-        ProcedureCase{
-            "InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails", Procedure::Install,
-            [](RecordingEnvironment& e) { e.shell.autostartFails = true; },
-            Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts, {"RegisterAutostart(AllUsers)"}, kRelease}),
-            true},
-        ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
-                      [](RecordingEnvironment& e) {
-                          e.files.productFolderExists = true;
-                          e.window.hookWait = 2;  // the settings wait, after the folder's
-                          e.window.duringWait = [&e] { e.window.scope = InstallScope::CurrentUser; };
-                      },
-                      Join({kStart, kNothingRunning, FreshWrites(true), kShortcuts, kAutostartCurrentUser, kFinish}),
-                      false},
-        ProcedureCase{"UpdateWithNothingRunning", Procedure::Update,
-                      [](RecordingEnvironment& e) { e.files.productFolderExists = true; },
-                      Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kFinish}), false},
-        ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
-                      [](RecordingEnvironment& e) {
-                          e.programs.running = {"kolvara.exe", "hushbox.exe"};
-                      },
-                      Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts, kFinish}), false},
-        ProcedureCase{"UpdateStopsAtTheProgramFilesWhenTheFolderIsMissing", Procedure::Update,
-                      [](RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; },
-                      Join({kStart, kNothingRunning, kAllWrite, kRelease}), true}),
-    [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, ProcedureOrder,
+                         ::testing::Values(
+                             ProcedureCase{"InstallWithNothingRunningAndNoProductFolder", Procedure::Install,
+                                           [](RecordingEnvironment&) {},
+                                           Join({kStart, kNothingRunning, FreshWrites(false), kShortcuts,
+                                                 kAutostartAllUsers, kFinish}),
+                                           false},
+                             ProcedureCase{"InstallStopsTwoRunningProgramsInStopListOrder", Procedure::Install,
+                                           [](RecordingEnvironment& e) {
+                                               e.programs.running = {"hushbox.exe", "kolvara.exe"};
+                                               e.files.productFolderExists = true;
+                                           },
+                                           Join({kStart, kKolvaraAndHushboxRunning, FreshWrites(true), kShortcuts,
+                                                 kAutostartAllUsers, kFinish}),
+                                           false},
+                             ProcedureCase{"InstallStopsAtTheProgramFilesWhenOneCannotBeWritten", Procedure::Install,
+                                           [](RecordingEnvironment& e) { e.files.failingPayload = "refresher"; },
+                                           Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
+                             ProcedureCase{"InstallStopsAfterBothShortcutsWhenAutostartFails", Procedure::Install,
+                                           [](RecordingEnvironment& e) {
+                                               e.shell.autostartFails = true;
+                                               e.window.scope = InstallScope::CurrentUser;
+                                           },
+                                           Join({kStart,
+                                                 kNothingRunning,
+                                                 FreshWrites(false),
+                                                 kShortcuts,
+                                                 {"HasAutostart(AllUsers)", "RegisterAutostart(CurrentUser)"},
+                                                 kRelease}),
+                                           true},
+                             ProcedureCase{"InstallOverAnEarlierTreeThatFailsLeavesItsTreeSettingsAndAutostart",
+                                           Procedure::Install,
+                                           [](RecordingEnvironment& e) {
+                                               e.files.productFolderExists = true;
+                                               e.files.failingPayload = "hushbox";
+                                           },
+                                           Join({kStart, kNothingRunning, kFreshWritesFail, kRelease}), true},
+                             ProcedureCase{"InstallForAllUsersKeepsTheUsersAutostartWhenTheMachinesFails",
+                                           Procedure::Install,
+                                           [](RecordingEnvironment& e) { e.shell.autostartFails = true; },
+                                           Join({kStart,
+                                                 kNothingRunning,
+                                                 FreshWrites(false),
+                                                 kShortcuts,
+                                                 {"RegisterAutostart(AllUsers)"},
+                                                 kRelease}),
+                                           true},
+                             ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
+                                           [](RecordingEnvironment& e) {
+                                               e.files.productFolderExists = true;
+                                               e.window.hookWait = 2;  // the settings wait, after the folder's
+                                               e.window.duringWait = [&e] {
+                                                   e.window.scope = InstallScope::CurrentUser;
+                                               };
+                                           },
+                                           Join({kStart, kNothingRunning, FreshWrites(true), kShortcuts,
+                                                 kAutostartCurrentUser, kFinish}),
+                                           false},
+                             // One Run value at each logon after any sequence of installs: this account's
+                             // install ends the machine's value where it may, and keeps to it where it may not.
+                             ProcedureCase{"InstallForThisAccountOverTheMachinesValueDeletesIt", Procedure::Install,
+                                           [](RecordingEnvironment& e) {
+                                               e.window.scope = InstallScope::CurrentUser;
+                                               e.shell.machineAutostart = true;
+                                           },
+                                           Join({kStart,
+                                                 kNothingRunning,
+                                                 FreshWrites(false),
+                                                 kShortcuts,
+                                                 {"HasAutostart(AllUsers)", "MayDeleteMachineAutostart",
+                                                  "RegisterAutostart(CurrentUser)", "FlushAutostart(CurrentUser)",
+                                                  "DeleteMachineAutostart", "FlushAutostart(AllUsers)"},
+                                                 kFinish}),
+                                           false},
+                             ProcedureCase{
+                                 "InstallForThisAccountKeepsToAMachinesValueItMayNotDelete", Procedure::Install,
+                                 [](RecordingEnvironment& e) {
+                                     e.window.scope = InstallScope::CurrentUser;
+                                     e.shell.machineAutostart = true;
+                                     e.shell.machineAutostartKept = true;
+                                 },
+                                 Join({kStart,
+                                       kNothingRunning,
+                                       FreshWrites(false),
+                                       kShortcuts,
+                                       {"HasAutostart(AllUsers)", "MayDeleteMachineAutostart",
+                                        "StandardError(Kolvara keeps starting at each logon from the machine's Run "
+                                        "value, which "
+                                        "this account may not change: no Run value of this account's was added.)",
+                                        "DeleteUserAutostart", "FlushAutostart(CurrentUser)"},
+                                       kFinish}),
+                                 false},
+                             ProcedureCase{"UpdateOverBothValuesOfAKilledInstallKeepsTheMachines", Procedure::Update,
+                                           [](RecordingEnvironment& e) {
+                                               e.shell.machineAutostart = true;
+                                               e.shell.userAutostart = true;
+                                           },
+                                           Join({kStart,
+                                                 kNothingRunning,
+                                                 kAllWrite,
+                                                 kShortcuts,
+                                                 {"HasAutostart(AllUsers)", "HasAutostart(CurrentUser)",
+                                                  "DeleteUserAutostart", "FlushAutostart(CurrentUser)"},
+                                                 kFinish}),
+                                           false},
+                             // A shortcut not made fails no run, and is said on standard error.
+                             ProcedureCase{"UpdateSaysEachShortcutNotMadeAndGoesOn", Procedure::Update,
+                                           [](RecordingEnvironment& e) {
+                                               e.shell.shortcutNotMade = "The shortcut was not made.";
+                                           },
+                                           Join({kStart,
+                                                 kNothingRunning,
+                                                 kAllWrite,
+                                                 {"SetBusy(off)", "CreateDesktopShortcut(\\Kolvara.lnk)",
+                                                  "StandardError(The shortcut was not made.)",
+                                                  "CreateDesktopShortcut(\\Hushbox.lnk)",
+                                                  "StandardError(The shortcut was not made.)"},
+                                                 kOneAutostart,
+                                                 kFinish}),
+                                           false},
+                             ProcedureCase{
+                                 "UpdateWithNothingRunning", Procedure::Update,
+                                 [](RecordingEnvironment& e) { e.files.productFolderExists = true; },
+                                 Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kOneAutostart, kFinish}), false},
+                             ProcedureCase{"UpdateStopsTwoRunningPrograms", Procedure::Update,
+                                           [](RecordingEnvironment& e) {
+                                               e.programs.running = {"kolvara.exe", "hushbox.exe"};
+                                           },
+                                           Join({kStart, kKolvaraAndHushboxRunning, kAllWrite, kShortcuts,
+                                                 kOneAutostart, kFinish}),
+                                           false},
+                             ProcedureCase{"UpdateStopsAtTheProgramFilesWhenTheFolderIsMissing", Procedure::Update,
+                                           [](RecordingEnvironment& e) { e.files.failingPayload = "kolvara"; },
+                                           Join({kStart, kNothingRunning, kAllWrite, kRelease}), true}),
+                         [](const ::testing::TestParamInfo<ProcedureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The page and the product are for a person: one who can see the window station, and
 // never the system account, also where somebody sees it (a remote support tool).

@@ -21,7 +21,7 @@ const Calls kSilentInstall = Join({{"SelectScope(CurrentUser)"}, Install(kAutost
 const Calls kAllUsersInstall = Join({{"SelectScope(AllUsers)"}, Install(kAutostartAllUsers)});
 const Calls kSilentUpdate = kUpdate;
 // An update after another procedure of the same run, which ends the turn.
-const Calls kUpdateInTurn = Join({kStartInTurn, kNothingRunning, kAllWrite, kShortcuts, kFinish});
+const Calls kUpdateInTurn = Join({kStartInTurn, kNothingRunning, kAllWrite, kShortcuts, kOneAutostart, kFinish});
 
 const std::string kRefusedLine =
     "StandardError(The installation for all users needs administrator rights. Nothing was installed.)";
@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                        kNothingRunning,
                                        kAllWrite,
                                        kShortcuts,
+                                       kOneAutostart,
                                        kFinishInTurn,
                                        {"IsProcessElevated", "ReleaseChangeLock", "CopyMarker", kCopyStarted},
                                        kPageAndProduct,
@@ -198,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                                    kNothingRunning,
                                                    kAllWrite,
                                                    kShortcuts,
+                                                   kOneAutostart,
                                                    kFinishInTurn,
                                                    {"IsProcessElevated", "SelectScope(AllUsers)"},
                                                    kStartInTurn,
@@ -353,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CommandLine,
                                                    kNothingRunning,
                                                    kAllWrite,
                                                    kShortcuts,
+                                                   kOneAutostart,
                                                    {"CloseMainWindow"},
                                                    kRelease}),
                                              kEnd},

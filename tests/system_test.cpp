@@ -8,6 +8,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -230,6 +231,75 @@ TEST_F(Shell, BothShortcutsLandOnTheDesktopWithTargetAndWorkingFolder) {
     EXPECT_EQ(tool.folder, "C:\\Zentrovia\\Kolvara\\Tools\\");
     ::DeleteFileW(Utf8ToWide(desktop + "\\Kolvara.lnk").c_str());
     ::DeleteFileW(Utf8ToWide(desktop + "\\Hushbox.lnk").c_str());
+}
+
+// The moves a shortcut makes: the staged file is on the disk before it takes the link's
+// name, and one that cannot take the name is said and leaves nothing beside it.
+class ShortcutMoves final : public FileMoves {
+public:
+    std::vector<std::string> calls;
+    DWORD moveError = ERROR_SUCCESS;  // every move fails so, a scanner that never lets go
+    void Pause(std::uint32_t) override { calls.push_back("Pause"); }
+    DWORD Flush(HANDLE file, const std::wstring& path) override {
+        calls.push_back("Flush " + Tail(path));
+        return FileMoves::Flush(file, path);
+    }
+    DWORD Move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
+        calls.push_back("Move " + Tail(from) + " " + Tail(to));
+        return moveError ? moveError : FileMoves::Move(from, to, flags);
+    }
+
+private:
+    static std::string Tail(const std::wstring& path) { return WideToUtf8(path.substr(path.find_last_of(L'\\') + 1)); }
+};
+
+TEST_F(Shell, AShortcutIsOnTheDiskBeforeItTakesItsName) {
+    std::string desktop = DesktopFolder();
+    ShortcutMoves moves;
+    EXPECT_EQ(system::CreateDesktopShortcut("C:\\Zentrovia\\Kolvara\\kolvara.exe", "\\Kolvara.lnk", moves), "");
+    char staged[64];
+    std::snprintf(staged, sizeof(staged), "Kolvara.lnk.%lx-0.nuevo", ::GetCurrentProcessId());
+    EXPECT_EQ(moves.calls, (std::vector<std::string>{std::string("Flush ") + staged,
+                                                     std::string("Move ") + staged + " Kolvara.lnk"}));
+    EXPECT_EQ(ReadLink(desktop + "\\Kolvara.lnk").target, "C:\\Zentrovia\\Kolvara\\kolvara.exe");
+    ::DeleteFileW(Utf8ToWide(desktop + "\\Kolvara.lnk").c_str());
+}
+
+// Held past the program files' patience: said in one line, and its staged file is gone.
+TEST_F(Shell, AShortcutThatCannotTakeItsNameIsSaidAndLeavesNothing) {
+    std::string desktop = DesktopFolder();
+    ShortcutMoves moves;
+    moves.moveError = ERROR_SHARING_VIOLATION;
+    std::string said = system::CreateDesktopShortcut("C:\\Zentrovia\\Kolvara\\kolvara.exe", "\\Kolvara.lnk", moves);
+    EXPECT_EQ(said, "The shortcut \"" + desktop + "\\Kolvara.lnk\" was not made: Sharing violation (error 32).");
+    EXPECT_GT(std::count(moves.calls.begin(), moves.calls.end(), "Pause"), 3) << "not waited for";
+    for (const std::string& name : ListFolder(desktop))
+        EXPECT_FALSE(name.ends_with(".nuevo")) << name << ": a staged shortcut was left";
+    EXPECT_FALSE(Exists(desktop + "\\Kolvara.lnk"));
+}
+
+// What a run that ended left beside a link (its staged shortcut, named for its process)
+// goes before the link is saved; a live run's stays.
+TEST_F(Shell, AnEndedRunsStagedShortcutGoesAndALiveRunsStays) {
+    std::string desktop = DesktopFolder();
+    std::string held = desktop + "\\held.txt";
+    WriteFileBytes(held, {std::byte{1}});
+    std::vector<std::string> found;
+    char live[64], ended[64];
+    {
+        testing::FileHolder alive(held, "", {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE});
+        std::snprintf(live, sizeof(live), "Kolvara.lnk.%lx-0.nuevo", alive.id());
+        std::snprintf(ended, sizeof(ended), "Kolvara.lnk.%lx-0.nuevo", 0xfffffff0ul);
+        for (const char* name : {live, ended}) WriteFileBytes(desktop + "\\" + name, {std::byte{2}});
+        FileMoves moves;
+        EXPECT_EQ(system::CreateDesktopShortcut("C:\\Zentrovia\\Kolvara\\kolvara.exe", "\\Kolvara.lnk", moves), "");
+        found = ListFolder(desktop);
+    }
+    for (const std::string& name : {std::string("held.txt"), std::string(live), std::string("Kolvara.lnk")})
+        ::DeleteFileW(Utf8ToWide(desktop + "\\" + name).c_str());
+    std::vector<std::string> expected = {"Kolvara.lnk", live, "held.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << "the ended run's staged shortcut stayed, or the live run's went";
 }
 
 TEST_F(Shell, ADesktopNamedWithAnAccentedLetterReceivesTheShortcuts) {

@@ -121,6 +121,16 @@ Scanner::Scanner(const std::string& path, DWORD holdMs, const std::wstring& even
         throw std::runtime_error("the scanner did not start");
 }
 
+FolderScanner::FolderScanner(const std::string& folder, DWORD holdMs) : FolderScanner(folder, holdMs, NewEventName()) {}
+
+FolderScanner::FolderScanner(const std::string& folder, DWORD holdMs, const std::wstring& event)
+    : ready_(::CreateEventW(nullptr, TRUE, FALSE, event.c_str())),
+      process_(SelfPath(), L"--scan-folder \"" + Utf8ToWide(folder) + L"\" " + std::to_wstring(holdMs) + L" " + event) {
+    HANDLE both[] = {ready_.get(), process_.handle()};
+    if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0)
+        throw std::runtime_error("the folder scanner did not start");
+}
+
 LockHolder::LockHolder(const std::string& name, Maker maker, const std::wstring& security)
     : LockHolder(name, maker, security, NewEventName()) {}
 
@@ -154,6 +164,31 @@ int HoldFileIfAsked(int argc, char** argv) {
             ::Sleep(std::stoul(argv[3]));
             ::CloseHandle(file);
             return 0;
+        }
+    }
+    if (argc == 5 && std::string(argv[1]) == "--scan-folder") {
+        std::wstring folder = Utf8ToWide(argv[2]);
+        DWORD holdMs = std::stoul(argv[3]);
+        std::vector<std::wstring> seen;
+        for (const std::string& name : ListFolder(argv[2])) seen.push_back(Utf8ToWide(name));
+        ::SetEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[4]).c_str()));
+        for (;;) {  // until killed
+            WIN32_FIND_DATAW entry;
+            HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+            if (search == INVALID_HANDLE_VALUE) continue;
+            do {
+                std::wstring name = entry.cFileName;
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                    std::find(seen.begin(), seen.end(), name) != seen.end())
+                    continue;
+                HANDLE file = ::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (file == INVALID_HANDLE_VALUE) continue;
+                seen.push_back(name);
+                ::Sleep(holdMs);
+                ::CloseHandle(file);
+            } while (::FindNextFileW(search, &entry));
+            ::FindClose(search);
         }
     }
     if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--hold-lock") {

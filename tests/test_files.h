@@ -64,6 +64,19 @@ private:
     ChildProcess process_;
 };
 
+// A stand-in for a virus scanner on a folder: another process that opens each new file
+// there the moment it can, for reading and sharing read and write (not delete), and
+// holds it holdMs, one file at a time, until this ends.
+class FolderScanner {
+public:
+    FolderScanner(const std::string& folder, DWORD holdMs);
+
+private:
+    FolderScanner(const std::string& folder, DWORD holdMs, const std::wstring& event);
+    UniqueHandle ready_;
+    ChildProcess process_;
+};
+
 // Another process that owns the machine-wide mutex of that name until killed: taken as
 // another installer takes its lock, or made by another program with the security given
 // as SDDL (empty: the default security of the account that made it), as a release of
