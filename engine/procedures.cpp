@@ -79,10 +79,6 @@ void RemoveUserSettings(const InstallEnvironment& env) {
     env.window.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
-}  // namespace
-
-namespace {
-
 void Acquire(const InstallEnvironment& env, RunLocks& locks, LockNames names) {
     LockAcquisition lock = env.lock.AcquireInstallLock(InstallLayout::InstallLockWait, names);
     switch (lock.outcome) {

@@ -11,13 +11,12 @@ Session ThisSession() { return {system::SomebodyCanSeeThisSession(), system::Run
 
 bool IsCopyOfLiveFirstProcess(std::span<const std::string> args) {
     const std::string prefix = std::string(InstallLayout::RelaunchMarker) + "=";
-    // The first process holds the installer lock for its copy from before it starts it:
-    // without that, the marker vouches for nothing.
-    if (!system::MachineLockIsHeldElsewhere(InstallLayout::InstallLockName)) return false;
     for (const std::string& arg : args)
+        // The first process holds the installer lock for its copy from before it starts
+        // it: without that, the marker vouches for nothing. Looked at only for a marker.
         if (arg.starts_with(prefix) && system::CopyMarkerIsLive(InstallLayout::CopyMarkerObjectPrefix,
                                                                 std::string_view(arg).substr(prefix.size())))
-            return true;
+            return system::MachineLockIsHeldElsewhere(InstallLayout::InstallLockName);
     return false;
 }
 

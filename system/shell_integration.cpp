@@ -28,9 +28,9 @@ std::wstring KeyPath(std::string_view path) {
 }
 
 // No view flag: a 32-bit process lands in the WOW64 view of HKLM\SOFTWARE.
-UniqueKey OpenKey(HKEY root, std::string_view path) {
+UniqueKey OpenKey(HKEY root, std::string_view path, REGSAM access = KEY_ALL_ACCESS) {
     UniqueKey key;
-    if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return {};
+    if (::RegOpenKeyExW(root, KeyPath(path).c_str(), 0, access, key.put()) != ERROR_SUCCESS) return {};
     return key;
 }
 
@@ -149,19 +149,20 @@ void DeleteKeyWithoutSubkeys(HKEY root, std::string_view keyPath, std::string_vi
 }
 
 void DeleteRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
-    if (UniqueKey key = OpenKey(root, keyPath)) ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
+    // With the one right it needs, the one KeyOpensForWriting asks for: where that says
+    // yes, the value goes.
+    if (UniqueKey key = OpenKey(root, keyPath, KEY_SET_VALUE))
+        ::RegDeleteValueW(key.get(), Utf8ToWide(valueName).c_str());
 }
 
 bool HasRegistryValue(HKEY root, std::string_view keyPath, std::string_view valueName) {
-    UniqueKey key;
-    if (::RegOpenKeyExW(root, KeyPath(keyPath).c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
-    return ::RegQueryValueExW(key.get(), Utf8ToWide(valueName).c_str(), nullptr, nullptr, nullptr, nullptr) ==
-           ERROR_SUCCESS;
+    UniqueKey key = OpenKey(root, keyPath, KEY_QUERY_VALUE);
+    return key && ::RegQueryValueExW(key.get(), Utf8ToWide(valueName).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+                      ERROR_SUCCESS;
 }
 
 bool KeyOpensForWriting(HKEY root, std::string_view keyPath) {
-    UniqueKey key;
-    return ::RegOpenKeyExW(root, KeyPath(keyPath).c_str(), 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS;
+    return static_cast<bool>(OpenKey(root, keyPath, KEY_SET_VALUE));
 }
 
 bool FlushRegistryKey(HKEY root, std::string_view keyPath) {

@@ -45,7 +45,7 @@ std::string SystemErrorText(DWORD code) {
         number = std::to_string(code);
     }
     std::string sentence = WideToUtf8(text);
-    return (sentence.empty() ? "Error " + std::string(number) : sentence + " (error " + number + ")") + ".";
+    return (sentence.empty() ? "Error " + number : sentence + " (error " + number + ")") + ".";
 }
 
 }  // namespace kolvara
