@@ -6,20 +6,21 @@ namespace kolvara {
 
 namespace {
 
-// A procedure that never got the installer lock stopped and wrote nothing: the window
-// comes back as it was before the click, behind the prompt, so that a later click tries
-// again. The keyboard first, then the bar goes: one move of the focus, to where it was.
+// A procedure that stopped (it never got the installer lock, or a step failed) gives
+// the window back as it was before the click, behind the prompt, so that a later click
+// tries again: what it left, the next run finishes. The keyboard first, then the bar
+// goes: one move of the focus, to where it was.
 // A window closed while it waited is gone: the click ends there, and so does the run.
 // The click's turn of the lock is let go before any prompt. False: the window was closed.
 template <typename Procedure>
-bool GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure procedure) {
+bool GivingTheWindowBack(const InstallEnvironment& env, Procedure procedure) {
     try {
         RunLocks locks;
         procedure(locks);
         return true;
     } catch (const ClosedWhileWaiting&) {
         return false;
-    } catch (const InstallLockUnavailable&) {
+    } catch (...) {
         env.window.EnableButtons();
         env.window.SetBusy(false);
         throw;
@@ -30,15 +31,13 @@ bool GivingTheWindowBackWithoutTheLock(const InstallEnvironment& env, Procedure 
 
 void InstallButtonClick(const InstallEnvironment& env) {
     if (env.window.SelectedScope() != InstallScope::AllUsers) {
-        GivingTheWindowBackWithoutTheLock(env, [&](RunLocks& locks) { InstallProduct(env, locks); });
+        GivingTheWindowBack(env, [&](RunLocks& locks) { InstallProduct(env, locks); });
         return;
     }
     env.window.DisableButtons();
     env.window.SetBusy(true);
     ElevatedCopy copy;
-    if (!GivingTheWindowBackWithoutTheLock(env,
-                                           [&](RunLocks& locks) { copy = InstallThroughElevatedCopy(env, locks); }))
-        return;
+    if (!GivingTheWindowBack(env, [&](RunLocks& locks) { copy = InstallThroughElevatedCopy(env, locks); })) return;
     if (copy.exitCode == 0) {
         env.window.CloseMainWindow();
         return;
@@ -51,7 +50,7 @@ void InstallButtonClick(const InstallEnvironment& env) {
 }
 
 void UpdateButtonClick(const InstallEnvironment& env) {
-    GivingTheWindowBackWithoutTheLock(env, [&](RunLocks& locks) { UpdateProduct(env, locks); });
+    GivingTheWindowBack(env, [&](RunLocks& locks) { UpdateProduct(env, locks); });
 }
 
 }  // namespace kolvara

@@ -403,5 +403,46 @@ TEST_F(Window, AScreenReaderReadsInTheOrderTabReachesAndHearsNoFocusThatCannotBe
     }
 }
 
+// A failed update gives the window back as it was before the click: every control reads
+// to a screen reader as it did (the bar hidden, neither busy nor focusable), Tab goes
+// the same round without the bar, and the keyboard is back on the button.
+TEST_F(Window, AFailedUpdateGivesTheWindowBackAsItWas) {
+    HWND form = Open(true);  // without the tools folder the update stops with its prompt
+    ASSERT_NE(form, nullptr);
+    ::SetForegroundWindow(form);
+    PressKey(form, VK_TAB);
+    ASSERT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
+    auto tree = [&] {
+        std::vector<std::string> read;
+        for (const ControlDescription& control : kForm1Controls) {
+            Accessible a = ReadAccessible(FindControl(form, std::string(control.name).c_str()));
+            char state[16];
+            std::snprintf(state, sizeof state, "%lx", a.state & ~static_cast<LONG>(STATE_SYSTEM_HOTTRACKED));
+            read.push_back(std::string(control.name) + " " + std::to_string(a.role) + " " + state + " " +
+                           WideToUtf8(a.name) + " " + WideToUtf8(a.value));
+        }
+        return read;
+    };
+    std::vector<std::string> before = tree();
+    PressKey(form, VK_SPACE);
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr) << "no error prompt";
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    ::SetForegroundWindow(form);
+    EXPECT_TRUE(ShowsIdle(form)) << "the window did not come back as it was";
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2") << "the keyboard is not back on the button";
+    EXPECT_EQ(tree(), before);
+    std::vector<std::string> expected = {"BCButton2", "BCButton3",       "Label8",   "Label7",
+                                         "Image2",    "RadioButton_all", "BCButton2"};
+    std::vector<std::string> tabbed = {"BCButton2"};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        PressKey(form, VK_TAB);
+        tabbed.push_back(NameOf(form, Focused(form, expected[i].c_str())));
+    }
+    EXPECT_EQ(tabbed, expected);
+    CloseAndExpectZero(form);
+}
+
 }  // namespace
 }  // namespace kolvara::testing

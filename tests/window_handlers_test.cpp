@@ -91,6 +91,33 @@ TEST(Buttons, WithoutTheLockTheWindowComesBackAsItWas) {
     }
 }
 
+// A step that fails stops the procedure there; its turn of the lock is let go and the
+// window comes back as it was before the click (bar hidden, buttons usable, keyboard
+// home), and the error still reaches its prompt. Also after the bar has gone by itself.
+TEST(Buttons, AFailedStepGivesTheWindowBackAsItWas) {
+    struct Case {
+        const char* name;
+        bool update;
+        void (*arrange)(RecordingEnvironment&);
+        Calls done;  // what the procedure did until it stopped
+    };
+    for (const Case& c :
+         {Case{"update, a program file", true, [](RecordingEnvironment& e) { e.files.failingPayload = "refresher"; },
+               Join({kStart, kNothingRunning, kAllWrite})},
+          Case{"install, the autostart", false, [](RecordingEnvironment& e) { e.shell.autostartFails = true; },
+               Join({kStart,
+                     kNothingRunning,
+                     FreshWrites(false),
+                     kShortcuts,
+                     {"HasAutostart(AllUsers)", "RegisterAutostart(CurrentUser)"}})}}) {
+        RecordingEnvironment env;
+        env.window.scope = InstallScope::CurrentUser;
+        c.arrange(env);
+        EXPECT_ANY_THROW(c.update ? UpdateButtonClick(env) : InstallButtonClick(env)) << c.name;
+        EXPECT_EQ(env.calls, Join({c.done, kRelease, {"EnableButtons", "SetBusy(off)"}})) << c.name;
+    }
+}
+
 // Closed by its user while the click waits for the lock: the click ends there, with
 // nothing changed and nothing said; the window does not come back.
 TEST(Buttons, AWindowClosedWhileItsClickWaitsEndsTheClick) {

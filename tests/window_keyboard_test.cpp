@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,9 @@ class AccessKey : public Window, public ::testing::WithParamInterface<AccessKeyC
 
 TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
     const AccessKeyCase& c = GetParam();
+    // An update waits for the lock another installation holds, grey meanwhile.
+    std::optional<LockHolder> other;
+    if (c.effect == AccessKeyCase::Updates) other.emplace(std::string(InstallLayout::InstallLockName));
     HWND form = Open(c.productInstalled);
     ASSERT_NE(form, nullptr);
     if (c.effect == AccessKeyCase::Installs || c.effect == AccessKeyCase::Checks) {
@@ -332,16 +336,19 @@ TEST_P(AccessKey, PressesOnlyAControlThatIsShownAndEnabled) {
             EXPECT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << c.control << " was not pressed";
             break;
         case AccessKeyCase::Updates: {
-            HWND prompt = installer_->WaitForWindow(L"#32770");
-            ASSERT_NE(prompt, nullptr) << c.control << " was not pressed";
-            PressButton(prompt, IDOK);
-            EXPECT_TRUE(WaitUntilBack(prompt, form));
-            // Grey now: its key does nothing more. Once the link clicked after it has
-            // opened its page, the key has been handled too.
+            // Grey while it waits for its turn: its key does nothing more. Once the link
+            // clicked after it has opened its page, the key has been handled too.
+            ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << c.control << " was not pressed";
             PressKey(form, c.key, VK_MENU);
             Click(FindControl(form, "Label8"));
             EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
-            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "the grey button's key pressed it";
+            // Its turn: the update stops at the missing tools folder, once.
+            other.reset();
+            HWND prompt = installer_->WaitForWindow(L"#32770");
+            ASSERT_NE(prompt, nullptr) << "the update did not end";
+            PressButton(prompt, IDOK);
+            EXPECT_TRUE(WaitUntilBack(prompt, form));
+            EXPECT_EQ(installer_->WaitForWindow(L"#32770", 2000), nullptr) << "the grey button's key pressed it";
             ::PostMessageW(form, WM_CLOSE, 0, 0);
             break;
         }
@@ -374,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
 // them (under Wine it would go round the hidden button page for ever); any other key
 // goes on.
 TEST_F(Window, AGreyOrHiddenControlsAccessKeyIsTakenAndNeverHandedOn) {
-    HWND form = Open(true);  // without the tools folder the update stops with its prompt
+    LockHolder other(std::string(InstallLayout::InstallLockName));  // the update waits, grey
+    HWND form = Open(true);
     ASSERT_NE(form, nullptr);
     struct Case {
         wchar_t key;
@@ -384,15 +392,10 @@ TEST_F(Window, AGreyOrHiddenControlsAccessKeyIsTakenAndNeverHandedOn) {
     for (const Case& c : {Case{L'I', TRUE}, Case{L'i', TRUE}, Case{L'Z', FALSE}})
         EXPECT_EQ(::SendMessageW(form, kAccessKeyMessage, c.key, 0), c.taken) << static_cast<char>(c.key);
     Click(FindControl(form, "BCButton2"));
-    HWND prompt = installer_->WaitForWindow(L"#32770");
-    ASSERT_NE(prompt, nullptr);
-    PressButton(prompt, IDOK);
-    EXPECT_TRUE(WaitUntilBack(prompt, form));
-    ASSERT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton2")));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the update did not start";
     for (const Case& c : {Case{L'A', TRUE}, Case{L'N', TRUE}, Case{L'Z', FALSE}})
         EXPECT_EQ(::SendMessageW(form, kAccessKeyMessage, c.key, 0), c.taken) << "grey: " << static_cast<char>(c.key);
-    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a grey button's key pressed it";
-    CloseAndExpectZero(form);
+    CloseAndExpectZero(form);  // the waiting update ends with the window
 }
 
 // The access keys' letters are underlined only once Alt is pressed (or where Windows
@@ -430,7 +433,7 @@ TEST_F(Window, AccessKeysAreUnderlinedOnlyOnceAltIsPressed) {
 }
 
 // The keyboard comes back where it was: after another program was in front, and after
-// the error prompt (the pressed button is grey by then: the scope takes it).
+// a failed update's prompt (the window is given back as it was before the click).
 TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     HWND form = Open(true);
     ASSERT_NE(form, nullptr);
@@ -453,15 +456,17 @@ TEST_F(Window, TheFocusComesBackAfterAnotherWindowAndAfterThePrompt) {
     ASSERT_NE(prompt, nullptr);
     PressButton(prompt, IDOK);
     EXPECT_TRUE(WaitUntilBack(prompt, form));
-    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all") << "after the prompt";
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2") << "after the prompt";
     CloseAndExpectZero(form);
 }
 
 // An accessibility client presses "Actualizar" while another program is in front, so
 // the keyboard's place (that button) is remembered as the window was left, and the
-// button is grey when the window comes back after the update's prompt: the scope takes
-// the keyboard instead of a control that cannot.
-TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
+// button is grey when the window comes back while the update waits for its turn: the
+// busy bar takes the keyboard instead of a control that cannot, and once the update has
+// failed the keyboard is back on the button.
+TEST_F(Window, TheFocusWaitsOnTheBarWhenItsControlWentGreyMeanwhile) {
+    std::optional<LockHolder> lock(std::in_place, std::string(InstallLayout::InstallLockName));
     HWND form = Open(true);  // without the tools folder the update stops with its prompt
     ASSERT_NE(form, nullptr);
     PressKey(form, VK_TAB);
@@ -475,14 +480,16 @@ TEST_F(Window, TheFocusFallsBackToTheScopeWhenItsControlWentGreyMeanwhile) {
         VARIANT self = Self();
         ASSERT_EQ(update->accDoDefaultAction(self), S_OK);
     }
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the update did not start";
+    other.reset();
+    ::SetForegroundWindow(form);
+    EXPECT_EQ(NameOf(form, Focused(form, "ProgressBar1")), "ProgressBar1");
+    lock.reset();
     HWND prompt = installer_->WaitForWindow(L"#32770");
     ASSERT_NE(prompt, nullptr);
-    other.reset();
     PressButton(prompt, IDOK);
     EXPECT_TRUE(WaitUntilBack(prompt, form));
-    ::SetForegroundWindow(form);
-    EXPECT_FALSE(::IsWindowEnabled(FindControl(form, "BCButton2")));
-    EXPECT_EQ(NameOf(form, Focused(form, "RadioButton_all")), "RadioButton_all");
+    EXPECT_EQ(NameOf(form, Focused(form, "BCButton2")), "BCButton2");
     CloseAndExpectZero(form);
 }
 

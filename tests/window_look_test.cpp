@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,30 +301,19 @@ TEST_F(Window, EveryCaptionStaysInsideItsButtonInEveryLook) {
     }
 }
 
-TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
-    // The tools folder is missing, so the update stops at the tool's program file.
-    HWND form = Open(true);
+TEST_F(Window, AWaitingUpdateShowsGreyButtonsTheRunningBarAndWorkingLinks) {
+    // Another installation holds the lock, so the update waits for its turn.
+    std::optional<LockHolder> other(std::in_place, std::string(InstallLayout::InstallLockName));
+    HWND form = Open(true);  // the tools folder is missing: the update then stops there
     ASSERT_NE(form, nullptr);
     Shot before = Capture(form);
     ExpectBands(before, InForm(form, FindControl(form, "BCButton2")), ButtonState::Normal, "BCButton2");
     ExpectBands(before, InForm(form, FindControl(form, "BCButton3")), ButtonState::Normal, "BCButton3");
 
     Click(FindControl(form, "BCButton2"));
-    HWND prompt = installer_->WaitForWindow(L"#32770");
-    ASSERT_NE(prompt, nullptr) << "no error prompt";
-    EXPECT_EQ(PromptText(prompt),
-              ErrorPrompt(
-                  L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found (error 3)."));
-    PressButton(prompt, IDOK);  // back to the window
-
-    for (const char* name : {"BCButton1", "BCButton2", "BCButton3"})
-        EXPECT_FALSE(::IsWindowEnabled(FindControl(form, name))) << name;
-    HWND bar = FindControl(form, "ProgressBar1");
-    EXPECT_TRUE(::IsWindowVisible(bar));
-    EXPECT_TRUE(::GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE);
-
+    ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(form); })) << "the update did not start";
     Shot after = Capture(form);
-    after.Save(L"window-failed");
+    after.Save(L"window-waiting");
     for (const char* name : {"BCButton2", "BCButton3"}) {
         RECT r = InForm(form, FindControl(form, name));
         // The lower band's end colour, #D2E6EF, turned to its grey.
@@ -343,8 +333,18 @@ TEST_F(Window, AFailedUpdateLeavesGreyButtonsTheRunningBarAndWorkingLinks) {
     Click(FindControl(form, "BCButton2"));
     Click(FindControl(form, "Label8"));
     EXPECT_EQ(PagesOpened(10000), "https://www.zentrovia.com/\n");
-    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a second update started";
 
+    // Its turn comes and the update stops at the tool's program file: one prompt, so
+    // the grey button's click started nothing.
+    other.reset();
+    HWND prompt = installer_->WaitForWindow(L"#32770");
+    ASSERT_NE(prompt, nullptr) << "no error prompt";
+    EXPECT_EQ(PromptText(prompt),
+              ErrorPrompt(
+                  L"Unable to create file \"C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe\": Path not found (error 3)."));
+    PressButton(prompt, IDOK);
+    EXPECT_TRUE(WaitUntilBack(prompt, form));
+    EXPECT_EQ(installer_->WaitForWindow(L"#32770", 0), nullptr) << "a second update started";
     CloseAndExpectZero(form);
 }
 
