@@ -206,6 +206,25 @@ INSTANTIATE_TEST_SUITE_P(Window, AllUsersHandOver,
                              return std::string(info.param.name);
                          });
 
+// The window's two choices, one after the other: "Todos los usuarios", then
+// "Usuario actual" in a second window. The product then starts once at each logon: the
+// later install for this account ends the machine's value.
+TEST_F(Window, AllUsersThenTheCurrentUserLeaveOneRunValue) {
+    HWND form = Open(false);
+    ASSERT_NE(form, nullptr);
+    Click(FindControl(form, "BCButton1"));  // "Todos los usuarios" is checked from the start
+    ASSERT_EQ(installer_->WaitForExit(), 0u);
+    ASSERT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+    WaitForBrowsers();
+    form = Open(true);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(CheckRadioButton(FindControl(form, "RadioButton_actual")));
+    Click(FindControl(form, "BCButton3"));
+    EXPECT_EQ(installer_->WaitForExit(), 0u);
+    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE), L"(no value)") << "the product would start twice at this logon";
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"\"C:\\Zentrovia\\Kolvara\\kolvara.exe\"");
+}
+
 // A copy that refuses (under Wine the copy of a limited process is limited too) says so
 // itself; one that cannot be started at all (here: the folder the window was started
 // from was moved away) is said by the window. Either way the window comes back as it was, and "Usuario actual" still
