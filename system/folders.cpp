@@ -227,8 +227,16 @@ bool CreateFolder(std::string_view path, Links links) {
 }
 
 bool DeleteFileNobodyHolds(const std::wstring& path) {
-    UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    auto open = [&](DWORD access) {
+        return UniqueFile(
+            ::CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    UniqueFile file = open(DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    // Refused the right to change its attributes (Wine, for a user: a read-only file's
+    // attribute is its write bits; Windows, where the file's security withholds it):
+    // the attribute is then cleared by its name, which its owner may.
+    bool byName = !file && ::GetLastError() == ERROR_ACCESS_DENIED;
+    if (byName) file = open(DELETE | FILE_READ_ATTRIBUTES);
     if (!file) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return false;
@@ -238,6 +246,13 @@ bool DeleteFileNobodyHolds(const std::wstring& path) {
         if (MarkForDeletion(file.get())) return true;
         file.reset();  // Windows XP: by its name
         return ::DeleteFileW(path.c_str());
+    }
+    if (byName && SetInfoByHandle() && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        // Held open meanwhile, so nobody else comes between; put back if it still stays.
+        if (!::SetFileAttributesW(path.c_str(), info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+        if (MarkForDeletion(file.get())) return true;
+        ::SetFileAttributesW(path.c_str(), info.dwFileAttributes);
+        return false;
     }
     if (SetInfoFunction setInfo = SetInfoByHandle()) {
         FILE_BASIC_INFO basic{};  // zero times: left as they are

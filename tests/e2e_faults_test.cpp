@@ -502,5 +502,25 @@ TEST_F(AsAUser, AFolderThatRefusesNewFilesStopsTheRunAndKeepsEveryOldFile) {
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
 }
 
+// What ended runs left read-only goes as a user too (Wine keeps the attribute as the
+// file's write bits, which only the owner may set back): a staged file, and a kept old
+// file that has become the old file's only name. Neither may cost the next run its room.
+TEST_F(AsAUser, ReadOnlyLeftoversOfEndedRunsAreRemoved) {
+    MakeEarlierInstall();
+    std::vector<std::string> before = ProductFolderEntries();
+    const std::string dead = "C:\\Zentrovia\\Kolvara\\kolvara.exe.fffffff0";  // no process has that id
+    WriteFileBytes(dead + "-0.nuevo", OldBytes(0));
+    WriteFileBytes(dead + "-1.viejo", OldBytes(0));
+    WriteFileBytes("C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe.fffffff0-0.nuevo", OldBytes(3));
+    for (const std::string& path : {dead + "-0.nuevo", dead + "-1.viejo",
+                                    std::string("C:\\Zentrovia\\Kolvara\\Tools\\hushbox.exe.fffffff0-0.nuevo")})
+        ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+    Outcome outcome = Run(L"-u");
+    EXPECT_EQ(outcome.exitCode, 0u) << WideToUtf8(outcome.prompt);
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_EQ(ProductFolderEntries(), before) << "a read-only leftover stays";
+    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+}
+
 }  // namespace
 }  // namespace kolvara::testing
