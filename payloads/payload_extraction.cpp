@@ -22,8 +22,34 @@ using namespace system;
 
 namespace {
 
-[[noreturn]] void RaiseCreateError(std::string_view target, DWORD code) {
-    throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + SystemErrorText(code));
+[[noreturn]] void RaiseCreateError(std::string_view target, DWORD code, const std::string& what = {}) {
+    throw FileCreateError("Unable to create file \"" + std::string(target) + "\": " + what + SystemErrorText(code));
+}
+
+bool IsDiskFull(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+
+// What the system's "path not found" for a target leaves unsaid: which folder on its way
+// is missing and, where its parent is there, whether that parent refuses it. The folder
+// is tried and, made, removed again at once: a folder refused is named with the refusal,
+// one that could be made is only missing.
+[[noreturn]] void RaiseMissingFolder(std::string_view targetPath, const std::wstring& target) {
+    std::wstring missing = target.substr(0, target.find_last_of(L'\\'));
+    for (size_t cut; (cut = missing.find_last_of(L'\\')) != std::wstring::npos;) {
+        std::wstring parent = missing.substr(0, cut);
+        if (::GetFileAttributesW(parent.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (::CreateDirectoryW(missing.c_str(), nullptr)) {
+                ::RemoveDirectoryW(missing.c_str());
+                break;
+            }
+            DWORD code = ::GetLastError();
+            if (code == ERROR_ALREADY_EXISTS || code == ERROR_PATH_NOT_FOUND) break;
+            RaiseCreateError(targetPath, code,
+                             "\"" + WideToUtf8(parent) + "\" refuses the new folder \"" +
+                                 WideToUtf8(missing.substr(cut + 1)) + "\": ");
+        }
+        missing = parent;
+    }
+    RaiseCreateError(targetPath, ERROR_PATH_NOT_FOUND);
 }
 
 // The names beside a target that the installer makes (system/leftovers.h):
@@ -156,12 +182,21 @@ public:
             // Every name in use: the error names what is in the way, not the target.
             std::string inTheWay = WideToUtf8(temporary_);
             temporary_.clear();
-            RaiseCreateError(namesTaken ? inTheWay : std::string(targetPath_), createError);
+            if (namesTaken) RaiseCreateError(inTheWay, createError);
+            if (createError == ERROR_PATH_NOT_FOUND) RaiseMissingFolder(targetPath_, target_);
+            if (IsDiskFull(createError)) throw StreamWriteError("Stream write error");
+            // No name was in the way: what refused is the folder.
+            std::string folder = WideToUtf8(target_.substr(0, target_.find_last_of(L'\\')));
+            RaiseCreateError(targetPath_, createError, "\"" + folder + "\" refuses the new file: ");
         }
         bool written = WriteAll(file.get(), payload_.Value) && moves_.Flush(file.get(), temporary_) == ERROR_SUCCESS;
         file.reset();  // closed before it is moved or deleted
         if (!written) throw StreamWriteError("Stream write error");
-        if (DWORD code = KeepOld(); code != ERROR_SUCCESS) RaiseCreateError(targetPath_, code);
+        if (DWORD code = KeepOld(); code != ERROR_SUCCESS) {
+            // A full disk, also for the old file's copy, is said as for the new file.
+            if (IsDiskFull(code)) throw StreamWriteError("Stream write error");
+            RaiseCreateError(targetPath_, code);
+        }
     }
 
     // The new file onto the target in one step, which replaces the old one: the
@@ -173,6 +208,14 @@ public:
         temporary_.clear();
         placed_ = true;
         return ERROR_SUCCESS;
+    }
+
+    // A replace that failed, in words that name what refused: a new file that something
+    // removed before its rename, not the target, which is still there.
+    [[noreturn]] void RaiseNotPlaced(DWORD code) const {
+        if (code == ERROR_FILE_NOT_FOUND && ::GetFileAttributesW(temporary_.c_str()) == INVALID_FILE_ATTRIBUTES)
+            RaiseCreateError(targetPath_, code, "its new file \"" + WideToUtf8(temporary_) + "\" went missing: ");
+        RaiseCreateError(targetPath_, code);
     }
 
     // After a failure of the change: the old file back in its place in one step (or no
@@ -237,12 +280,25 @@ private:
             backup_.clear();
             if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
                 ++count;
+            } else if (linksFail && NoRoomForACopy()) {
+                return ERROR_DISK_FULL;  // whatever word the copy had for it
             } else if (!patience_.Again(code, target_)) {
                 if (linksFail) return code;
                 linksFail = true;  // no hard links here, or none for this file: a copy will do
             }
         }
         return ERROR_FILE_EXISTS;
+    }
+
+    // Whether the old file's copy cannot fit in what its volume has left.
+    bool NoRoomForACopy() const {
+        WIN32_FILE_ATTRIBUTE_DATA old{};
+        ULARGE_INTEGER free{};
+        std::wstring folder = target_.substr(0, target_.find_last_of(L'\\') + 1);
+        if (!::GetFileAttributesExW(target_.c_str(), GetFileExInfoStandard, &old) ||
+            !::GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr))
+            return false;
+        return free.QuadPart < ((static_cast<ULONGLONG>(old.nFileSizeHigh) << 32) | old.nFileSizeLow);
     }
 
     DWORD CopyBeside() {
@@ -339,7 +395,7 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
     Change change(files);
     for (ProgramFile& file : files) file.Stage();
     for (ProgramFile& file : files)
-        if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) RaiseCreateError(file.targetPath(), code);
+        if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) file.RaiseNotPlaced(code);
     change.Done();
     for (ProgramFile& file : files) file.Finish();
     // What ended runs kept beside the targets, a second name of a target's own file

@@ -281,7 +281,8 @@ TEST_F(EndToEnd, AReadOnlyDiskRefusesTheNewFileAndTheErrorNamesWhy) {
     if (!::DeleteFileW(L"C:\\kolvara-read-only")) GTEST_SKIP() << "mounting a disk is not allowed on this machine";
     Outcome outcome = Run(L"-u");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": " +
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"C:\\Zentrovia\\Kolvara\\kolvara.exe\": "
+                                          L"\"C:\\Zentrovia\\Kolvara\" refuses the new file: " +
                                           Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
 }
 
@@ -488,18 +489,34 @@ TEST_F(AsAUser, AReadOnlyProgramFileStopsTheRunAtOnceAndLeavesTheProduct) {
 }
 
 // A folder that refuses new files (the tools folder without write rights) stops the run
-// with the error of the file that could not be made there; every old file stays.
+// with the error of the file that could not be made there, naming the folder that
+// refused; every old file stays.
 TEST_F(AsAUser, AFolderThatRefusesNewFilesStopsTheRunAndKeepsEveryOldFile) {
     MakeEarlierInstall();
     RunUnix("chmod a-w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
     Outcome outcome = Run(L"-u");
     RunUnix("chmod u+w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) + L"\": " +
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
+                                          L"\": \"C:\\Zentrovia\\Kolvara\\Tools\" refuses the new file: " +
                                           Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
     EXPECT_EQ(ProductFolderEntries(), InstalledEntries());
     EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
+}
+
+// "C:\\Zentrovia" refuses the product's folder: the fresh install's error names the
+// folder that refused and the one it refused, not a path that is merely not found.
+TEST_F(AsAUser, AParentThatRefusesTheProductFolderIsNamed) {
+    ASSERT_TRUE(::CreateDirectoryW(L"C:\\Zentrovia", nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    RunUnix("chmod a-w '" + Unix("C:\\Zentrovia") + "'");
+    Outcome outcome = Run(L"-s");
+    RunUnix("chmod u+w '" + Unix("C:\\Zentrovia") + "'");
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[0]) +
+                                          L"\": \"C:\\Zentrovia\" refuses the new folder \"Kolvara\": " +
+                                          Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
+    EXPECT_EQ(ListFolder("C:\\Zentrovia"), std::vector<std::string>{});
 }
 
 // What ended runs left read-only goes as a user too (Wine keeps the attribute as the

@@ -213,6 +213,32 @@ TEST_F(Extraction, AMissingFolderGivesTheCreationErrorWithTheFullPath) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{}) << "nothing is created";
 }
 
+// Something removes the new file between its flush and its rename: the error names the
+// new file that went missing, not the target, which is still there and as it was.
+TEST_F(Extraction, ANewFileRemovedBeforeItsRenameIsNamedAsSuch) {
+    std::vector<std::byte> old = BytesOf("old kolvara");
+    WriteFileBytes(Target("kolvara.exe"), old);
+    PayloadRegistry registry;
+    AddOnePiece(registry, "kolvara", BytesOf("new kolvara"));
+    RecordingMoves moves;
+    moves.play = [&](const std::wstring& from, const std::wstring& to) -> DWORD {
+        if (to == Utf8ToWide(Target("kolvara.exe")) && from.ends_with(L".nuevo")) ::DeleteFileW(from.c_str());
+        return ERROR_SUCCESS;
+    };
+    wchar_t temporary[64];
+    ::wsprintfW(temporary, L"kolvara.exe.%lx-0.nuevo", ::GetCurrentProcessId());
+    try {
+        ExtractPayload(registry, "kolvara", Target("kolvara.exe"), WriteOptions{Links::Refuse, &moves});
+        FAIL() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(error.what(), "Unable to create file \"" + Target("kolvara.exe") + "\": its new file \"" +
+                                    Target(WideToUtf8(temporary).c_str()) +
+                                    "\" went missing: " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+    }
+    EXPECT_EQ(ReadFileBytes(Target("kolvara.exe")), old);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kolvara.exe"});
+}
+
 // The replace alone would say "access denied"; the error names the file in use instead.
 TEST_F(Extraction, ATargetInUseGivesTheSharingViolationAndKeepsItsOldBytes) {
     struct Case {
@@ -901,7 +927,8 @@ TEST(ExtractionOnAFullDisk, StopsWithAWriteErrorAndKeepsTheOldFile) {
 }
 
 // Without hard links (FAT32, played here) the old file is kept as a copy: one that the
-// full disk cuts off half-way is this run's own and goes with the failure.
+// full disk cuts off half-way is this run's own and goes with the failure, which reads
+// as the full disk it is.
 TEST(ExtractionOnAFullDisk, ACopyOfTheOldFileCutOffHalfWayGoesWithTheFailure) {
     const std::string disk = testing::SmallDiskFolder();
     ULARGE_INTEGER free{}, total{};
@@ -915,7 +942,12 @@ TEST(ExtractionOnAFullDisk, ACopyOfTheOldFileCutOffHalfWayGoesWithTheFailure) {
     AddOnePiece(registry, "kolvara", bytes);
     RecordingMoves moves;
     moves.linkError = ERROR_INVALID_FUNCTION;
-    EXPECT_THROW(ExtractPayload(registry, "kolvara", target, WriteOptions{Links::Refuse, &moves}), FileCreateError);
+    try {
+        ExtractPayload(registry, "kolvara", target, WriteOptions{Links::Refuse, &moves});
+        FAIL() << "no error";
+    } catch (const StreamWriteError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");  // as for a full disk anywhere
+    }
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(testing::ListFolder(disk), std::vector<std::string>{"kolvara.exe"}) << "half a copy is left";
     ::DeleteFileW(Utf8ToWide(target).c_str());
