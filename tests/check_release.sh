@@ -85,8 +85,8 @@ refused() {  # refused DESCRIPTION MESSAGE SETTINGS...
   local what=$1 expected=$2; shift 2
   earlier
   local message
-  message=$(env -u SIGN_CERT -u SIGN_KEY -u SIGN_PASS_FILE -u SIGN_TIMESTAMP_URL BUILD="$work/build" "$@" \
-    timeout 60 "$root/tools/release.sh" 2>&1 </dev/null)
+  message=$(env -u SIGN_CERT -u SIGN_KEY -u SIGN_PASS_FILE -u SIGN_TIMESTAMP_URL -u SIGN_TIMESTAMP_TIMEOUT \
+    BUILD="$work/build" "$@" timeout 60 "$root/tools/release.sh" 2>&1 </dev/null)
   check "$what fails" test $? = 1
   check "$what is said in one line" test "$message" = "$expected"
   check "$what leaves build/release empty" empty
@@ -123,6 +123,53 @@ refused "a certificate not yet valid" \
 refused "a key of another certificate" \
   "sign: the key '$work/dated-key.pem' does not belong to the certificate '$work/cert.pem'" \
   PAYLOAD_DIR="$payloads" SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/dated-key.pem"
+# A certificate Windows would not trust for code, a chain in the wrong order and a key
+# beside a bundle: each said before the build, in one line.
+openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Kolvara release check, server" \
+  -addext "extendedKeyUsage=serverAuth" -keyout "$work/server-key.pem" -out "$work/server.pem" 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=Kolvara release check, no signing" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=keyEncipherment" \
+  -keyout "$work/enciphering-key.pem" -out "$work/enciphering.pem" 2>/dev/null
+refused "a certificate for servers only" \
+  "sign: the certificate '$work/server.pem' is not meant for signing code (its purposes: TLS Web Server Authentication): Windows would not trust the signature" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/server.pem" SIGN_KEY="$work/server-key.pem"
+refused "a certificate whose key may not sign" \
+  "sign: the certificate '$work/enciphering.pem' does not let its key sign (its key usage: Key Encipherment): Windows would not trust the signature" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/enciphering.pem" SIGN_KEY="$work/enciphering-key.pem"
+cat "$work/server.pem" "$work/cert.pem" >"$work/chain-first.pem"
+refused "a chain file with another certificate first" \
+  "sign: the certificate file '$work/chain-first.pem' has the key's certificate in place 2: put it first, then the certificates of its chain" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/chain-first.pem" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass"
+refused "a key beside a bundle" \
+  "sign: SIGN_KEY '$work/key.pem' is set, but the PKCS#12 bundle '$work/BUNDLE.P12' holds its own key: unset SIGN_KEY" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/BUNDLE.P12" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass"
+# A time-stamp server that takes the connection and never answers: the signing stops at
+# its bound, with a line naming the server.
+python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True)
+held = []
+while True: held.append(s.accept()[0])
+' >"$work/silent-port" &
+silent=$!
+for _ in $(seq 50); do [ -s "$work/silent-port" ] && break; sleep 0.1; done
+silent_url="http://127.0.0.1:$(cat "$work/silent-port")/"
+refused "a time-stamp server that never answers" \
+  "sign: the time-stamp server '$silent_url' did not answer within 3 s (SIGN_TIMESTAMP_TIMEOUT); nothing was signed" \
+  PAYLOAD_DIR="$payloads" SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass" \
+  SIGN_TIMESTAMP_URL="$silent_url" SIGN_TIMESTAMP_TIMEOUT=3
+kill "$silent" 2>/dev/null
+check "after a silent time-stamp server no installer is left under build/" \
+  test -z "$(find "$work/build" -iname '*.exe' -print -quit)"
+
+# The folder's rules hold as it resolves: a link to a folder with a case pair is
+# refused as the folder itself is, under the name it was given.
+ln -s "$work/twice" "$work/twice-link"
+refused "a link to a folder with a case pair" \
+  "make installer: the payload folder '$work/twice-link' has 2 files named $first in some letter case (${first^^} ${first^}): keep one" \
+  PAYLOAD_DIR="$work/twice-link"
+
 # The maker's files copied into build/release to check the sums there: refused, and kept.
 earlier
 mkdir -p "$release_folder/programas" && cp "$payloads"/*.exe "$release_folder/programas/"
@@ -188,6 +235,44 @@ check "the log holds the build's error" grep -qF "the resource compiler was made
 check "after a failed build build/release is empty" empty
 check "after a failed build no installer is left under build/" \
   test -z "$(find "$work/build" -iname '*.exe' -print -quit)"
+
+# The read-back, in a release: the folder's file changes while the build embeds the copy
+# taken before it (a program file's resource is compiled then). The release is refused.
+mkdir -p "$work/tamper-tools" "$work/tamper" && cp "$payloads"/*.exe "$work/tamper/"
+cat >"$work/tamper-tools/i686-w64-mingw32-windres" <<FAKE
+#!/bin/sh
+case "\$*" in *payloads.rc*) printf 'otro' >>"$work/tamper/$first" ;; esac
+exec "$real_windres" "\$@"
+FAKE
+chmod +x "$work/tamper-tools/i686-w64-mingw32-windres"
+refused "a folder whose file changed during the build" \
+  "make installer: the installer carries a ${resources[0]} that differs from '$work/tamper/$first'; nothing was published" \
+  PATH="$work/tamper-tools:$PATH" PAYLOAD_DIR="$work/tamper"
+check "a refused read-back leaves no installer under build/" \
+  test -z "$(find "$work/build" -iname '*.exe' -print -quit)"
+
+# A release killed once its installer is built (here while it signs) leaves its tree;
+# the next run removes it, also one that is then refused.
+mkdir -p "$work/stuck-tools"
+cat >"$work/stuck-tools/osslsigncode" <<FAKE
+#!/bin/sh
+touch "$work/stuck-signing"
+exec sleep 600
+FAKE
+chmod +x "$work/stuck-tools/osslsigncode"
+rm -f "$work/stuck-signing"
+setsid env -u SIGN_TIMESTAMP_URL PATH="$work/stuck-tools:$PATH" BUILD="$work/build" PAYLOAD_DIR="$payloads" \
+  SIGN_CERT="$work/cert.pem" SIGN_KEY="$work/key.pem" SIGN_PASS_FILE="$work/pass" \
+  "$root/tools/release.sh" >/dev/null 2>&1 </dev/null &
+stuck=$!
+for _ in $(seq 1200); do [ -e "$work/stuck-signing" ] && break; sleep 0.1; done
+kill -9 -- "-$stuck" 2>/dev/null
+wait "$stuck" 2>/dev/null
+check "a killed release leaves an installer in its tree" \
+  test -n "$(find "$work/build" -path '*/.release.*' -iname '*.exe' -print -quit)"
+refused "the run after a killed one" "make installer: the payload folder '$work/absent' does not exist or is no folder" \
+  PAYLOAD_DIR="$work/absent"
+check "the run after a killed one removes its tree" bash -c '! ls -d "$1"/.release.* 2>/dev/null' _ "$work/build"
 
 # The read-back: an installer whose program file is not the folder's is refused, by name.
 wrong=$(/usr/bin/python3 "$root/tools/check_release_payloads.py" "$installer_built" "${resources[0]}=$payloads/$last" 2>&1)
@@ -278,6 +363,36 @@ touch -d '2000-01-01' "$built/${files[1]}"
 release_of "$built"
 check "a release after a file was replaced by older-stamped bytes succeeds" test $? = 0
 check "it carries the new bytes" carries "$built"
+
+# make check-reproducible keeps the same folder rules and says why it stops: a missing
+# folder, a character the build cannot carry and a failed build in their own words; a
+# folder that make installer takes (${first^} for $first) it takes too, and it leaves
+# nothing under build/ that reads like a release.
+reproducible() {  # reproducible SETTINGS...: its messages; its status in status
+  message=$(env BUILD="$work/build" "$@" timeout 300 "$root/tools/check-reproducible.sh" 2>&1 </dev/null)
+  status=$?
+}
+reproducible PAYLOAD_DIR="$work/absent"
+check "check-reproducible: a missing folder is said in one line" test "$status:$message" = \
+  "1:make check-reproducible: the payload folder '$work/absent' does not exist or is no folder"
+reproducible PAYLOAD_DIR="$work/odd;"
+check "check-reproducible: a ; is said as make installer says it" test "$status:$message" = \
+  "1:make check-reproducible: the payload folder '$work/odd;' has a ; in its path, which the build cannot carry: move or rename it"
+reproducible PAYLOAD_DIR="$work/dollar\$HOME"
+check "check-reproducible: a \$ is refused" test "$status:$message" = \
+  "1:make check-reproducible: the payload folder '$work/dollar\$HOME' has a \$ in its path, which the build cannot carry: move or rename it"
+reproducible PATH="$work/fake-tools:$PATH" PAYLOAD_DIR="$payloads"
+check "check-reproducible: a failed build fails" test "$status" = 1
+check "check-reproducible: a failed build shows the build's own error" \
+  grep -qF "windres: kolvara-check: the resource compiler was made to fail" <<<"$message"
+check "check-reproducible: a failed build says where its log is" \
+  grep -qF "make check-reproducible: the whole log is $work/build/reproducible.log" <<<"$message"
+reproducible PAYLOAD_DIR="$built"
+check "check-reproducible takes ${first^} for $first" test "$status" = 0
+check "check-reproducible says the builds are identical" \
+  grep -qF "check-reproducible: the two builds are byte-identical" <<<"$message"
+check "check-reproducible leaves no installer under build/ but the release's" \
+  test -z "$(find "$work/build" -path "$release_folder" -prune -o -iname '*.exe' -print -quit)"
 
 # Only the failures' trees stay for a look: nothing here reads like a release once it passed.
 [ "$failures" = 0 ] && rm -rf "$work" && echo "release: all checks passed" || { echo "release: $failures checks failed"; exit 1; }

@@ -46,11 +46,17 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara test signi
   -keyout "$work/plain-key.pem" -out "$work/plain-cert.pem" 2>/dev/null
 openssl pkcs12 -export -inkey "$work/plain-key.pem" -in "$work/plain-cert.pem" -passout pass: \
   -out "$work/plain.pfx" 2>/dev/null
-for how in "SIGN_CERT=$work/plain-cert.pem SIGN_KEY=$work/plain-key.pem" "SIGN_CERT=$work/plain.pfx"; do
+# A certificate that names its purposes signs where code signing is one of them.
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=Kolvara test signing, for code" -nodes \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$work/code-key.pem" -out "$work/code-cert.pem" 2>/dev/null
+for how in "SIGN_CERT=$work/plain-cert.pem SIGN_KEY=$work/plain-key.pem" "SIGN_CERT=$work/plain.pfx" \
+  "SIGN_CERT=$work/code-cert.pem SIGN_KEY=$work/code-key.pem"; do
   out="$work/plain-$(basename "${how##*=}").exe"
   message=$(env -u SIGN_KEY -u SIGN_PASS_FILE $how "$root/tools/sign.sh" "$installer" "$out" 2>&1 </dev/null)
   check "[$how] signs without a pass file" test $? = 0 -a -s "$out" -a -z "$message"
-  osslsigncode verify -CAfile "$work/plain-cert.pem" -in "$out" >"$work/verify-plain.log" 2>&1
+  ca=${how#SIGN_CERT=}; ca=${ca%% *}; [ "${ca##*.}" != pfx ] || ca=$work/plain-cert.pem
+  osslsigncode verify -CAfile "$ca" -in "$out" >"$work/verify-plain.log" 2>&1
   check "[$how] the signature verifies" grep -q "Signature verification: ok" "$work/verify-plain.log"
 done
 
