@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -159,6 +161,10 @@ public:
             if (way == held.end()) way = held.insert(held.end(), {folder, HoldFolderChain(folder)});
             if (way->second.Refused()) RaiseCreateError(targetPath_, ERROR_CANT_ACCESS_FILE);
         }
+        // A target that holds the release's bytes already is left as it is: its old file
+        // is its new one, and nothing of it is written, moved or waited for.
+        same_ = HoldsThePayload();
+        if (same_) return;
         for (;;) {
             UniqueFile probe(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -175,6 +181,7 @@ public:
     // it, and the old file's second name: after a power cut the target holds either
     // its old bytes or the new ones, and the old ones can always be had back.
     void Stage() {
+        if (same_) return;
         DWORD createError = ERROR_SUCCESS;
         bool namesTaken = false;
         UniqueFile file = CreateTemporaryFile(target_, temporary_, createError, namesTaken);
@@ -203,6 +210,7 @@ public:
     // target's name never stands empty. The system's code when it fails; the target is
     // then as it was.
     DWORD PutInPlace() {
+        if (same_) return ERROR_SUCCESS;
         DWORD code = MoveWaiting(temporary_, target_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (code != ERROR_SUCCESS) return code;
         temporary_.clear();
@@ -342,6 +350,34 @@ private:
         }
     }
 
+    // Whether the target is a file of its own that holds the payload's bytes: compared
+    // byte for byte, reading it once and no further than its first difference. Anything
+    // in doubt is no: a file with more than one name (a hard link shared with another
+    // place), a link or reparse point, one that cannot be read to its end. Read shared
+    // with readers only, so that nobody writes it meanwhile.
+    bool HoldsThePayload() const {
+        UniqueFile file(::CreateFileW(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!file || !::GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1 ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+            return false;
+        Bytes rest = payload_.Value;
+        if (((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) != rest.size()) return false;
+        // Under Wine a Unix link to a file looks like a plain file but for its final path.
+        if (!IsFileOfItsOwnFolder(target_)) return false;
+        constexpr DWORD kChunk = 64 * 1024;
+        std::unique_ptr<std::byte[]> buffer(new std::byte[kChunk]);
+        while (!rest.empty()) {
+            DWORD wanted = static_cast<DWORD>(std::min<size_t>(kChunk, rest.size())), read = 0;
+            if (!::ReadFile(file.get(), buffer.get(), wanted, &read, nullptr) || read == 0 ||
+                std::memcmp(buffer.get(), rest.data(), read) != 0)
+                return false;
+            rest = rest.subspan(read);
+        }
+        return true;
+    }
+
     const PayloadRecord& payload_;
     std::string_view targetPath_;
     std::wstring target_;
@@ -350,6 +386,7 @@ private:
     std::wstring temporary_;  // the new file beside the target, until it is in place
     std::wstring backup_;     // the old file's second name, from the staging to the end of the change
     bool placed_ = false;
+    bool same_ = false;  // the target holds the payload's bytes already: nothing is done to it
 };
 
 // Undoes the change on every way out but its end.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check_crash_points.py MODE INSTALLER STEP_SERVER PROGRAM_FILES_DEF PAYLOAD_FOLDER
+"""check_crash_points.py MODE INSTALLER STEP_SERVER PROGRAM_FILES_DEF PAYLOAD_FOLDER [mixed]
 
 A run of the installer (MODE "-s": a fresh install, "-u": an update) over an earlier
 install, stopped at each of its file-system steps in the product's tree and killed
@@ -9,7 +9,9 @@ and holds the whole prefix after it until told to go on, so the tree is looked a
 exactly as that step left it. At each step every program file name must hold a whole
 file, old or new; after the kill, the next "-u" (what the product's update program
 runs) must end with 0, all four files new, nothing of the killed run left and the
-product's autostart value in place.
+product's autostart value in place. With "mixed", every other program file of the
+earlier install holds the new bytes already: the run must leave those alone (no step
+names them) and still end with all four new, or all four as they were, at every step.
 
 Runs inside a suite of tools/wine-suite.sh: WINEPREFIX is set and a server runs.
 """
@@ -24,6 +26,7 @@ import time
 from program_files import program_files
 
 mode, installer, step_server, table, payload_folder = sys.argv[1:6]
+mixed = sys.argv[6:7] == ["mixed"]
 prefix = os.environ["WINEPREFIX"]
 drive_c = os.path.realpath(os.path.join(prefix, "drive_c"))
 suite = os.path.dirname(prefix)
@@ -70,10 +73,10 @@ def run_value():
 def earlier_install():
     """The old files, a file of the tree's own, the settings and the autostart value."""
     shutil.rmtree(os.path.join(drive_c, "Zentrovia"), ignore_errors=True)
-    for windows, unix, new, old in files:
+    for i, (windows, unix, new, old) in enumerate(files):
         os.makedirs(os.path.dirname(unix), exist_ok=True)
         with open(unix, "wb") as out:
-            out.write(old)
+            out.write(new if mixed and i % 2 else old)
     os.makedirs(os.path.join(product, "datos"), exist_ok=True)
     with open(os.path.join(product, "datos", "extra.txt"), "wb") as out:
         out.write(b"datos del usuario")
@@ -151,6 +154,14 @@ def main():
     if code != 0 or not all_steps:
         print("0 passed, 1 failed")
         return 1
+    if mixed:
+        left = [unix for i, (windows, unix, new, old) in enumerate(files) if i % 2]
+        touched = [line for line in all_steps if any(path in line for path in left)]
+        if touched:
+            print("FAILED: files that held the new bytes already were touched:")
+            for line in touched:
+                print("  " + line.replace(drive_c, "C:"))
+            return 1
 
     passed = failed = 0
     for k in range(1, len(all_steps) + 1):

@@ -195,6 +195,45 @@ TEST_F(EndToEnd, InstallThenUpdateRunBothInOrder) {
     EXPECT_EQ(Pages(2), (std::vector<std::string>{"https://www.zentrovia.com/", "https://www.zentrovia.com/"}));
 }
 
+// An update writes only what changed: over the same release every program file keeps
+// its file; a file that differs, to its last byte, is replaced alone; and a program file
+// whose file is shared with a name outside the product gets a file of its own, the
+// outside name keeping its file and bytes.
+TEST_F(EndToEnd, AnUpdateReplacesOnlyTheProgramFilesThatDiffer) {
+    ASSERT_EQ(Run(L"-s"), kClean);
+    StopStandIns();
+    auto ids = [] {
+        std::vector<std::uint64_t> read;
+        for (const std::string& file : kProgramFiles) read.push_back(FileId(file));
+        return read;
+    };
+    std::vector<std::uint64_t> installed = ids();
+    EXPECT_EQ(Run(L"-u"), kClean);
+    StopStandIns();
+    EXPECT_EQ(ids(), installed) << "the same release rewrote a program file";
+
+    std::vector<std::byte> almost = g_payloads[0];
+    almost.back() ^= std::byte{1};
+    WriteFileBytes(kProgramFiles[0], almost);
+    installed = ids();
+    EXPECT_EQ(Run(L"-u"), kClean);
+    StopStandIns();
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    std::vector<std::uint64_t> after = ids();
+    EXPECT_NE(after[0], installed[0]) << "the file that differs in its last byte was left";
+    for (size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], installed[i]) << kProgramFiles[i];
+
+    const std::string outside = FreshFolder("fuera") + "\\copia.exe";
+    ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(outside).c_str(), Utf8ToWide(kProgramFiles[2]).c_str(), nullptr));
+    std::uint64_t outsideFile = FileId(outside);
+    EXPECT_EQ(Run(L"-u"), kClean);
+    StopStandIns();
+    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    EXPECT_NE(FileId(kProgramFiles[2]), outsideFile) << "the program file still shares its file";
+    EXPECT_EQ(FileId(outside), outsideFile);
+    EXPECT_EQ(ReadFileBytes(outside), g_payloads[2]);
+}
+
 // The product starts once at each logon, whatever came before: an install for this
 // account after one for all users ends the machine's value, and an update after a run
 // killed between the two values' steps (both there) ends the user's.

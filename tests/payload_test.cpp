@@ -464,6 +464,82 @@ TEST_F(Change, AllFilesGoInAndNoOldOneStaysBeside) {
     EXPECT_TRUE(Holds(new_));
 }
 
+// A target that holds the release's bytes already, as a file of its own, is left as it
+// is: the same file, nothing written, moved, linked or flushed for it, nor waited for
+// where a running program reads it. Any difference, to the last byte, or a file shared
+// with a name elsewhere, is written as any other: the name gets a file of its own.
+TEST_F(Change, FilesThatHoldTheReleaseAlreadyAreLeftAsTheyAre) {
+    enum Twist { None, LastByte, RunningReader, SharedOutside };
+    struct Case {
+        const char* name;
+        std::array<bool, 4> left;  // which targets hold the new bytes already, and so stay
+        Twist twist = None;
+    };
+    const std::string outside = testing::FreshFolder("outside") + "\\unsetup.exe";
+    for (const Case& c : {
+             Case{"all four the release's", {true, true, true, true}},
+             Case{"only kolvara differs", {false, true, true, true}},
+             Case{"kolvara differs in its last byte only", {false, true, true, true}, LastByte},
+             Case{"refresher read by a running program", {true, true, true, true}, RunningReader},
+             Case{"unsetup shared with a name elsewhere", {true, true, false, true}, SharedOutside},
+         }) {
+        for (int i = 0; i < 4; ++i) WriteFileBytes(paths_[i], c.left[i] ? new_[i] : old_[i]);
+        bool shared = c.twist == SharedOutside;
+        if (c.twist == LastByte) {
+            std::vector<std::byte> almost = new_[0];
+            almost.back() ^= std::byte{1};
+            WriteFileBytes(paths_[0], almost);
+        }
+        if (shared) {
+            WriteFileBytes(paths_[2], new_[2]);
+            ::DeleteFileW(Utf8ToWide(outside).c_str());
+            ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(outside).c_str(), Utf8ToWide(paths_[2]).c_str(), nullptr));
+        }
+        std::optional<testing::FileHolder> reader;
+        if (c.twist == RunningReader)
+            reader.emplace(paths_[1], "", testing::Hold{FILE_SHARE_READ, INFINITE, false, true});
+        std::array<std::uint64_t, 4> before{};
+        for (int i = 0; i < 4; ++i) before[i] = testing::FileId(paths_[i]);
+        std::uint64_t outsideBefore = shared ? testing::FileId(outside) : 0;
+        RecordingMoves moves;
+        ASSERT_NO_THROW(Extract(&moves)) << c.name;
+        reader.reset();
+        EXPECT_TRUE(Holds(new_)) << c.name;
+        EXPECT_EQ(moves.paused, 0u) << c.name << ": waited";
+        for (int i = 0; i < 4; ++i) {
+            bool left = c.left[i];
+            EXPECT_EQ(testing::FileId(paths_[i]) == before[i], left) << c.name << ": " << paths_[i];
+            const std::wstring target = Utf8ToWide(paths_[i]);
+            bool touched = std::any_of(moves.events.begin(), moves.events.end(), [&](const auto& e) {
+                return e.from.starts_with(target) || e.to.starts_with(target);
+            });
+            EXPECT_EQ(touched, !left) << c.name << ": " << paths_[i];
+        }
+        if (shared) {
+            EXPECT_EQ(testing::FileId(outside), outsideBefore) << "the outside name lost its file";
+            EXPECT_NE(testing::FileId(paths_[2]), outsideBefore) << "unsetup.exe still shares its file";
+            EXPECT_EQ(ReadFileBytes(outside), new_[2]);
+        }
+    }
+}
+
+// A change that leaves some files and replaces others is still one: a replace that fails
+// after another went in puts the old files back, and the files left were never touched.
+TEST_F(Change, AFailedChangeOfSomeFilesLeavesTheOthersAsTheyWere) {
+    for (int i : {0, 3}) WriteFileBytes(paths_[i], new_[i]);
+    std::array<std::uint64_t, 4> before{};
+    for (int i = 0; i < 4; ++i) before[i] = testing::FileId(paths_[i]);
+    RecordingMoves moves;
+    const std::wstring refused = Utf8ToWide(paths_[2]);
+    moves.play = [&](const std::wstring&, const std::wstring& to) -> DWORD {
+        return to == refused ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+    };
+    EXPECT_THROW(Extract(&moves), FileCreateError);
+    EXPECT_TRUE(Holds({new_[0], old_[1], old_[2], new_[3]}));
+    EXPECT_EQ(testing::FileId(paths_[0]), before[0]);
+    EXPECT_EQ(testing::FileId(paths_[3]), before[3]);
+}
+
 // The third or the fourth file held past the bound: the check of every target comes
 // before anything is written, so every file is its old self.
 TEST_F(Change, AHeldTargetLeavesEveryFileItsOldSelf) {

@@ -103,7 +103,8 @@ FileHolder::FileHolder(const std::string& path, const std::string& runAs, Hold h
         if (!::CopyFileW(SelfPath().c_str(), self.c_str(), FALSE)) throw std::runtime_error("cannot copy to " + runAs);
     }
     process_.emplace(self, L"--hold \"" + Utf8ToWide(path) + L"\" " + event + L" " + std::to_wstring(hold.share) +
-                               L" " + std::to_wstring(hold.forMs) + (hold.folder ? L" folder" : L""));
+                               L" " + std::to_wstring(hold.forMs) + (hold.folder ? L" folder" : L"") +
+                               (hold.reading ? L" reading" : L""));
     HANDLE both[] = {ready.get(), process_->handle()};
     if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
         process_.reset();
@@ -152,6 +153,15 @@ void LockHolder::Kill() {
 }
 
 bool Scanner::Caught(DWORD timeoutMs) const { return process_.WaitForExit(timeoutMs) == 0; }
+
+std::uint64_t FileId(const std::string& path) {
+    UniqueFile file(::CreateFileW(Utf8ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info)) return 0;
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
 
 int HoldFileIfAsked(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--scan") {
@@ -210,10 +220,14 @@ int HoldFileIfAsked(int argc, char** argv) {
     }
     if (argc < 6 || std::string(argv[1]) != "--hold") return -1;
     DWORD share = std::stoul(argv[4]), forMs = std::stoul(argv[5]);
-    bool folder = argc > 6 && std::string(argv[6]) == "folder";
-    HANDLE file =
-        ::CreateFileW(Utf8ToWide(argv[2]).c_str(), folder ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                      OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
+    bool folder = false, reading = false;
+    for (int i = 6; i < argc; ++i) {
+        folder = folder || std::string(argv[i]) == "folder";
+        reading = reading || std::string(argv[i]) == "reading";
+    }
+    HANDLE file = ::CreateFileW(
+        Utf8ToWide(argv[2]).c_str(), folder || reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, share, nullptr,
+        OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
     HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Utf8ToWide(argv[3]).c_str());
     ::SetEvent(ready);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,15 @@ std::string SmallDiskFolder();
 struct Hold {
     DWORD share = 0;
     DWORD forMs = INFINITE;
-    bool folder = false;  // the path is a folder, or a link to one: the entry itself is held
+    bool folder = false;   // the path is a folder, or a link to one: the entry itself is held
+    bool reading = false;  // opened for reading only, as a program that runs from the file
 };
 // As a virus scanner opens a new program file, or a backup tool an old one.
 constexpr Hold kScannerHold{FILE_SHARE_READ | FILE_SHARE_WRITE, 1500};
+
+// A file's identity on its volume (0 when it cannot be read): the same as before means
+// the name still holds the file it held.
+std::uint64_t FileId(const std::string& path);
 
 // Another process that holds a file open (share mode 0 unless told) until released.
 // Given a program path, the holder is this test program copied there: a running program.
