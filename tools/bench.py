@@ -18,9 +18,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 BENCH = os.path.join(BUILD, "bench")
 # The program files' table (resource name, file name), and the maker's files' sizes.
-NAMES = [line.split()[1].removesuffix(".exe") for line in
+TABLE = [line.split() for line in
          subprocess.run([os.path.join(ROOT, "tools", "program-files.sh")], check=True, capture_output=True,
                         text=True).stdout.splitlines()]
+NAMES = [row[1].removesuffix(".exe") for row in TABLE]
+TARGETS = [row[2] for row in TABLE]  # C:\... as the layout has them
 MAKER_SIZES = {"kolvara": 5733907, "refresher": 2117632, "unsetup": 4108819, "hushbox": 3985408}
 REAL_SIZES = [MAKER_SIZES.get(name, 4 << 20) for name in NAMES]
 RUNS = int(os.environ.get("BENCH_RUNS", "21"))
@@ -89,6 +91,19 @@ class Wine:
         out = self.run(self.probe_exe, *args).split()
         return [float(x) for x in out]
 
+    def installed(self, target):
+        return os.path.join(self.drive_c, *target[3:].split("\\"))
+
+    def differ(self, count):
+        """The last byte of the first count installed program files turned, so that an
+        update finds them different only at their very end: the comparison's worst case."""
+        for target in TARGETS[:count]:
+            with open(self.installed(target), "r+b") as f:
+                f.seek(-1, os.SEEK_END)
+                last = f.read(1)
+                f.seek(-1, os.SEEK_END)
+                f.write(bytes([last[0] ^ 1]))
+
     def product_tree(self):
         os.makedirs(os.path.join(self.drive_c, "Zentrovia", "Kolvara", "Tools"), exist_ok=True)
 
@@ -143,16 +158,24 @@ def measure(wine, tiny, real, floor, nsis):
             memory[label].append(private)
 
     print(f"-u with nothing running, {RUNS} runs each ...", flush=True)
-    update = {"ours": [], "floor": [], "floor-no-flush": [], "floor-backups": [], "nsis-off": [], "nsis-default": [],
-              "tiny": []}
+    update = {"ours": [], "ours-same": [], "ours-one": [], "floor": [], "floor-no-flush": [], "floor-backups": [],
+              "nsis-off": [], "nsis-default": [], "tiny": []}
     peak = {"ours": [], "tiny": []}
     wine.product_tree()
-    cases = [("ours", [windows(real), "-u"]), ("floor", [windows(floor)]),
+    # Every run leaves the release's four files installed; "ours" (all four differ) and
+    # "ours-one" (kolvara.exe differs) first turn the last byte of that many.
+    differing = {"ours": len(TARGETS), "ours-one": 1}
+    cases = [("ours", [windows(real), "-u"]), ("ours-same", [windows(real), "-u"]),
+             ("ours-one", [windows(real), "-u"]), ("floor", [windows(floor)]),
              ("floor-no-flush", [windows(floor), "--no-flush"]), ("floor-backups", [windows(floor), "--backups"]),
              ("nsis-off", [windows(nsis["off"]), "/S"]),
              ("nsis-default", [windows(nsis["default"]), "/S"]), ("tiny", [windows(tiny), "-u"])]
+    wine.probe("run", windows(real), "-s")  # the release installed once before the first round
+    wine.stop()
     for round in range(RUNS):
         for label, cmd in cases[round % len(cases):] + cases[:round % len(cases)]:  # the order rotates
+            if label in differing:
+                wine.differ(differing[label])
             wall, cpu, peak_bytes, code = wine.probe("run", *cmd)
             if code != 0:
                 sys.exit(f"make bench: {label} ended with exit code {int(code)}")
@@ -193,16 +216,26 @@ def render(r, real, nsis_off, payload_total):
         f"{fmt(su['tiny'], 'ms')} | {ratio(su['real'], su['tiny']):.2f} |",
         f"| private memory at the window, real-size payloads | {fmt(mem['real'], 'MB', 1e-6, 2)} | the same with "
         f"tiny payloads: {fmt(mem['tiny'], 'MB', 1e-6, 2)} | {ratio(mem['real'], mem['tiny']):.2f} |",
-        f"| `-u` with nothing running, real-size payloads | {fmt(up['ours'], 'ms')} | the floor, the same durable "
+        f"| `-u` over the same release | {fmt(up['ours-same'], 'ms')} | NSIS without compression: "
+        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours-same'], up['nsis-off']):.2f} |",
+        f"| `-u` over the same release | {fmt(up['ours-same'], 'ms')} | the never-worse floor: "
+        f"{fmt(up['floor-backups'], 'ms')} | {ratio(up['ours-same'], up['floor-backups']):.2f} |",
+        f"| `-u` where one of the four differs (`kolvara.exe`, in its last byte) | {fmt(up['ours-one'], 'ms')} "
+        f"| NSIS without compression: {fmt(up['nsis-off'], 'ms')} | {ratio(up['ours-one'], up['nsis-off']):.2f} |",
+        f"| `-u` where one of the four differs | {fmt(up['ours-one'], 'ms')} | the never-worse floor: "
+        f"{fmt(up['floor-backups'], 'ms')} | {ratio(up['ours-one'], up['floor-backups']):.2f} |",
+        f"| `-u` where all four differ (each in its last byte) | {fmt(up['ours'], 'ms')} | the never-worse floor: "
+        f"{fmt(up['floor-backups'], 'ms')} | {ratio(up['ours'], up['floor-backups']):.2f} |",
+        f"| `-u` where all four differ | {fmt(up['ours'], 'ms')} | NSIS without compression: "
+        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} |",
+        f"| `-u` where all four differ, real-size payloads | {fmt(up['ours'], 'ms')} | the floor, the same durable "
         f"job in the fewest calls: {fmt(up['floor'], 'ms')} | {ratio(up['ours'], up['floor']):.2f} |",
         f"| what the flush before each replace costs | {difference(up['floor'], up['floor-no-flush'])} ms "
         f"| the floor without it: {fmt(up['floor-no-flush'], 'ms')} | {ratio(up['floor'], up['floor-no-flush']):.2f} |",
         f"| what keeping the old files until all four are in costs | "
         f"{difference(up['floor-backups'], up['floor'])} ms | the floor without it: {fmt(up['floor'], 'ms')} "
         f"| {ratio(up['floor-backups'], up['floor']):.2f} |",
-        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS without compression (it flushes nothing): "
-        f"{fmt(up['nsis-off'], 'ms')} | {ratio(up['ours'], up['nsis-off']):.2f} |",
-        f"| `-u`, the same job | {fmt(up['ours'], 'ms')} | NSIS with its default compression: "
+        f"| `-u` where all four differ | {fmt(up['ours'], 'ms')} | NSIS with its default compression: "
         f"{fmt(up['nsis-default'], 'ms')} | {ratio(up['ours'], up['nsis-default']):.2f} |",
         f"| processor time over wall time, a fresh install over a tree | {fmt(r['share'], '%', 100, 2)} | | |",
         f"| processor time over wall time, `WaitWithMessages(2000)` | {fmt(r['wait_share'], '%', 100, 2)} | | |",
@@ -229,7 +262,11 @@ def render(r, real, nsis_off, payload_total):
         "folders held against links, the probe of each target, the leftovers of a killed run, the old "
         "files kept until all four are in). The "
         "installer reads the process list afresh for each of the four names, as its stop phase asks. "
-        "NSIS flushes nothing, so its row carries the flush's cost too.\n")
+        "NSIS flushes nothing, so its row carries the flush's cost too. The never-worse floor is that "
+        "program with the old files kept until all four are in (`--backups`): the installer's guarantees "
+        "in the fewest calls, which rewrites all four files every time. Where all four differ the "
+        "installer also reads each old file to its last byte before it writes, which is what the "
+        "comparison costs when nothing is the same; NSIS and the floors rewrite every file on every run.\n")
     return head + "\n".join(lines) + "\n" + notes
 
 
