@@ -165,4 +165,6 @@ void UpdateProduct(const InstallEnvironment& env, RunLocks& locks) {
     env.window.CloseMainWindow();
 }
 
+bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem) { return somebodyCanSee && !runsAsLocalSystem; }
+
 }  // namespace kolvara

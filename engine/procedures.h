@@ -65,9 +65,7 @@ void TakeInstallLock(const InstallEnvironment& env, RunLocks& locks);
 // Whether the maker's page is opened and the product started at the end: only for a
 // person, who can see the window station, and never as the system account, which is
 // nobody's and would run both with its rights until the next restart.
-inline bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem) {
-    return somebodyCanSee && !runsAsLocalSystem;
-}
+bool StartsPageAndProduct(bool somebodyCanSee, bool runsAsLocalSystem);
 
 // What is said when no elevated copy installed for all users: the installer's own words
 // (refused: the window's, or standard error's), and the system's after lineBreak when

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/ascii_fold.h"
+#include "system/ascii_rules.h"
 
 namespace kolvara::payloads {
 

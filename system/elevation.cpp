@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ascii_rules.h"
 #include "system_library.h"
 #include "text.h"
 #include "win_handles.h"
@@ -118,9 +119,7 @@ CopyMarker MakeCopyMarker(std::string_view objectPrefix) {
 
 bool CopyMarkerIsLive(std::string_view objectPrefix, std::string_view number) {
     // Only the form made above: a backslash or another namespace could name anything.
-    if (number.size() != kMarkerDigits || !std::all_of(number.begin(), number.end(), [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        }))
+    if (number.size() != kMarkerDigits || !std::all_of(number.begin(), number.end(), IsAsciiHexDigit<char>))
         return false;
     std::wstring name = Utf8ToWide(std::string(objectPrefix) + std::string(number));
     UniqueHandle object(::OpenEventW(SYNCHRONIZE, FALSE, name.c_str()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ascii_rules.h"
 #include "system_library.h"
 #include "win_handles.h"
 
@@ -15,10 +16,6 @@ std::uint64_t Ticks(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 std::uint64_t Ticks(const LARGE_INTEGER& time) { return static_cast<std::uint64_t>(time.QuadPart); }
-
-bool IsAsciiHexDigit(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-}
 
 // When the leftover was last made or changed: a hard link shares its file's creation
 // and write times, but making the link changes the file, which its change time shows.
@@ -68,14 +65,12 @@ std::optional<DWORD> BesideNameMaker(std::wstring_view fileName, std::wstring_vi
         while (at < name.size() && IsAsciiHexDigit(name[at]) && at - start < 8) ++at;
         return at > start && (at == name.size() || !IsAsciiHexDigit(name[at]));
     };
-    if (name.size() <= fileName.size() + 1 || _wcsnicmp(name.data(), fileName.data(), fileName.size()) != 0 ||
-        name[fileName.size()] != L'.')
+    if (name.size() <= fileName.size() + 1 || !StartsFoldingAscii(name, fileName) || name[fileName.size()] != L'.')
         return std::nullopt;
     size_t at = fileName.size() + 1, process = at;
     if (!hexRun(at) || at >= name.size() || name[at] != L'-') return std::nullopt;
     size_t processEnd = at++;
-    if (!hexRun(at) || _wcsicmp(std::wstring(name.substr(at)).c_str(), std::wstring(end).c_str()) != 0)
-        return std::nullopt;
+    if (!hexRun(at) || !EqualsFoldingAscii(name.substr(at), end)) return std::nullopt;
     return static_cast<DWORD>(
         std::wcstoul(std::wstring(name.substr(process, processEnd - process)).c_str(), nullptr, 16));
 }

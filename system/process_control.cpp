@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ascii_fold.h"
+#include "ascii_rules.h"
 #include "system_library.h"
 #include "text.h"
 #include "win_handles.h"

@@ -118,4 +118,14 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilte
     }
 }
 
+bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
+    // From Vista on session 0 is the services' alone: no person logs on to it.
+    if (sessionId == 0 && !IsWindowsXpOrOlder(version)) return false;
+    return stationVisible;
+}
+
+bool IsNoInstallersLock(DWORD openError, bool nobodyMayWait) {
+    return openError == ERROR_INVALID_HANDLE || (openError == ERROR_ACCESS_DENIED && nobodyMayWait);
+}
+
 }  // namespace kolvara::system

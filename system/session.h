@@ -19,11 +19,7 @@ bool SomebodyCanSeeThisSession();
 
 // The rule of SomebodyCanSeeThisSession over what it reads. On XP session 0 is the
 // console, where a person sits.
-inline bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version) {
-    // From Vista on session 0 is the services' alone: no person logs on to it.
-    if (sessionId == 0 && !IsWindowsXpOrOlder(version)) return false;
-    return stationVisible;
-}
+bool SomebodyCanSee(bool stationVisible, DWORD sessionId, WindowsVersion version);
 
 // The text (UTF-8) as one line on the standard error handle, when the caller gave one;
 // nothing is written or created otherwise.
@@ -59,9 +55,7 @@ bool MachineLockIsHeldElsewhere(std::string_view name);
 // one that some installer could hold, whatever its security reads (Windows stores
 // generic rights mapped, earlier versions wrote other rights, a mutex taken over keeps
 // its maker's): another installation, worth trying again.
-inline bool IsNoInstallersLock(DWORD openError, bool nobodyMayWait) {
-    return openError == ERROR_INVALID_HANDLE || (openError == ERROR_ACCESS_DENIED && nobodyMayWait);
-}
+bool IsNoInstallersLock(DWORD openError, bool nobodyMayWait);
 
 // Whether the ACEs let nobody wait: no ACE that allows may carry a right that waits
 // (synchronize, or a generic or maximum right that maps to it). An ACE of a kind this

@@ -88,4 +88,9 @@ void WaitWithMessages(std::int32_t milliseconds, MessageFilter* keyboard, TickCo
     ServeQueueUntil(nullptr, milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0, keyboard, ticks);
 }
 
+bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds) {
+    std::uint32_t elapsed = now - start;  // modulo 2^32: right across the wrap
+    return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
+}
+
 }  // namespace kolvara::system

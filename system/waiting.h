@@ -13,10 +13,7 @@ using TickCounter = std::uint32_t (*)();
 std::uint32_t SystemTickCount();
 
 // True once at least milliseconds have passed between two readings, across the wrap.
-inline bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds) {
-    std::uint32_t elapsed = now - start;  // modulo 2^32: right across the wrap
-    return milliseconds <= 0 || elapsed >= static_cast<std::uint32_t>(milliseconds);
-}
+bool WaitIsOver(std::uint32_t start, std::uint32_t now, std::int32_t milliseconds);
 
 // What sees every message before it is translated and dispatched: a window's keyboard
 // (its navigation, its access keys, its focus cues).

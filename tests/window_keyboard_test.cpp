@@ -22,7 +22,7 @@
 #include "system/process_control.h"
 #include "system/text.h"
 #include "system/waiting.h"
-#include "ui/keyboard_input.h"
+#include "ui/keyboard_filter.h"
 #include "system/win_handles.h"
 #include "machine.h"
 #include "test_files.h"

@@ -2,13 +2,13 @@
 
 #include <windowsx.h>
 
+#include "key_rules.h"
 #include "keyboard_home.h"
 #include "system/win_handles.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 
 namespace kolvara::ui {
-
-using namespace window_parts;
 
 void DrawnControl::PaintFace(HDC dc, SIZE size, FaceRenderer render) const {
     bool enabled = ::IsWindowEnabled(window_);

@@ -15,6 +15,7 @@
 #include "action_button.h"
 #include "drawn_state.h"
 #include "form_description.h"
+#include "key_rules.h"
 #include "keyboard_home.h"
 #include "system/win_handles.h"
 

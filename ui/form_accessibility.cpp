@@ -3,11 +3,10 @@
 #include <oleacc.h>
 
 #include "system/text.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 
 namespace kolvara::ui {
-
-using namespace window_parts;
 
 AccessibleFacts AccessibleFactsOf(const FormControl& control, FormControls controls, bool barRunning) {
     AccessibleFacts standard{0, L"", L"", L"", L""};  // the system's, but for what is set here

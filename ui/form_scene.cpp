@@ -1,11 +1,10 @@
 #include "form_scene.h"
 
 #include "system/text.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 
 namespace kolvara::ui {
-
-using namespace window_parts;
 
 void FormScene::PaintUnder(FormControls controls, const FormControl& painting, HDC dc, SIZE size, const Cues& cues) {
     const FormControl* page = painting.parent;

@@ -9,9 +9,11 @@
 
 #include "action_button.h"
 #include "form_control.h"
+#include "key_rules.h"
 #include "keyboard_home.h"
 #include "system/win_handles.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 
 namespace kolvara::ui {
 
@@ -22,8 +24,8 @@ public:
     void Start(bool highContrast, const LOGFONTW& messageFont) {
         palette_ = MakePalette(highContrast);
         baseFont_ = messageFont;
-        font_ = window_parts::MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
-        linkFont_ = window_parts::MakeFont(baseFont_, baseFont_.lfWeight, window_parts::kLinkTextHeight, true);
+        font_ = MakeFont(baseFont_, baseFont_.lfWeight, 0, false);
+        linkFont_ = MakeFont(baseFont_, baseFont_.lfWeight, kLinkTextHeight, true);
     }
     void SetHighContrast(bool highContrast) { palette_ = MakePalette(highContrast); }
 

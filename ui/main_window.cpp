@@ -7,7 +7,8 @@
 #include "accessibility.h"
 #include "application.h"
 #include "form_accessibility.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 #include "engine/install_layout.h"
 #include "system/system_library.h"
 #include "system/text.h"
@@ -19,7 +20,6 @@
 namespace kolvara::ui {
 
 using namespace system;
-using namespace window_parts;
 
 MainWindow::MainWindow(Application& app, const FormDescription& description) : app_(app), description_(description) {}
 
@@ -232,7 +232,7 @@ void MainWindow::ShowAccessKeys() {
 }
 
 bool MainWindow::PressAccessKey(wchar_t key) {
-    key = AccessKeyLetter(key);
+    key = AsciiUpper(key);  // the letter an access key is kept as
     const FormControl* target = nullptr;
     for (const auto& control : controls_)
         if (!target && control->description->accessKey == key) target = control.get();
@@ -268,7 +268,7 @@ void MainWindow::SelectScope(InstallScope scope) {
     ::SendMessageW(Control(form1::kCurrentUserChoice), BM_SETCHECK, all ? BST_UNCHECKED : BST_CHECKED, 0);
 }
 
-std::string_view window_parts::PageAddress(ControlAction action) {
+std::string_view PageAddress(ControlAction action) {
     switch (action) {
         case ControlAction::OpenSocialPage:
             return InstallLayout::SocialPage;

@@ -19,8 +19,9 @@
 #include "form_control.h"
 #include "form_description.h"
 #include "form_scene.h"
+#include "key_rules.h"
 #include "keyboard_home.h"
-#include "keyboard_input.h"
+#include "keyboard_filter.h"
 #include "pictures.h"
 #include "system/win_handles.h"
 #include "system/windows_version.h"
@@ -147,7 +148,7 @@ private:
     FormScene scene_;
     bool isMainWindow_ = false;
     KeyboardHome keyboard_{*this};
-    KeyboardInput keyboardInput_{window_};
+    KeyboardFilter keyboardInput_{window_};
     bool closedByUser_ = false;
     bool procedureRunning_ = false;  // a click's procedure (or its copy for all users) is at work
     Cues cues_;                      // whether the focus shows, and the access keys are underlined

@@ -9,7 +9,8 @@
 #include "system/install_error.h"
 #include "system/text.h"
 #include "system/windows_version.h"
-#include "window_parts.h"
+#include "control_text.h"
+#include "window_binding.h"
 
 // The form's layout: its frame, its controls made from the description in
 // their order on screen and in Tab, and the texts fitted to the room they have.
@@ -17,7 +18,6 @@
 namespace kolvara::ui {
 
 using namespace system;
-using namespace window_parts;
 
 namespace {
 

@@ -12,10 +12,10 @@ namespace kolvara::ui {
 // when the key is one of its controls'.
 constexpr UINT kAccessKeyMessage = WM_APP + 0x200;
 
-class KeyboardInput final : public system::MessageFilter {
+class KeyboardFilter final : public system::MessageFilter {
 public:
     // form: the form's window as it is at each message; none before it is made.
-    explicit KeyboardInput(const HWND& form) : form_(form) {}
+    explicit KeyboardFilter(const HWND& form) : form_(form) {}
     bool Takes(MSG& message) override;
 
 private:

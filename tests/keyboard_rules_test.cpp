@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "system/ascii_rules.h"
+#include "ui/key_rules.h"
 #include "ui/keyboard_home.h"
 
 namespace kolvara {
@@ -284,9 +286,9 @@ TEST(KeyboardRules, AnAccessKeyChecksAChoiceOrPressesAButtonAndAGreyOnesDoesNoth
     };
     for (const PressCase& c : cases)
         EXPECT_EQ(PressOfAccessKey(c.target), c.press) << c.target.found << c.target.usable << c.target.choice;
-    EXPECT_EQ(AccessKeyLetter(L'i'), L'I');
-    EXPECT_EQ(AccessKeyLetter(L'I'), L'I');
-    EXPECT_EQ(AccessKeyLetter(L'\u00F1'), L'\u00F1') << "only the ASCII letters are keys";
+    EXPECT_EQ(AsciiUpper(L'i'), L'I');
+    EXPECT_EQ(AsciiUpper(L'I'), L'I');
+    EXPECT_EQ(AsciiUpper(L'\u00F1'), L'\u00F1') << "only the ASCII letters are keys";
 }
 
 TEST(KeyboardRules, EnterOnAChoicePressesNothing) {

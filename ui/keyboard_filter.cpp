@@ -1,5 +1,6 @@
-#include "keyboard_input.h"
+#include "keyboard_filter.h"
 
+#include "key_rules.h"
 #include "keyboard_home.h"
 
 namespace kolvara::ui {
@@ -23,7 +24,7 @@ KeyMessage::Kind KindOf(UINT message) {
 
 }  // namespace
 
-bool KeyboardInput::Takes(MSG& message) {
+bool KeyboardFilter::Takes(MSG& message) {
     if (!form_) return false;
     KeyMessage key{KindOf(message.message)};
     if (key.kind != KeyMessage::NotAKey) {
