@@ -16,10 +16,15 @@ void StopRunningPrograms(const InstallEnvironment& env) {
 
 // Before anything is written: what a killed run left costs this one no room, and a
 // name it left without its file gets it back.
-void RecoverEndedRuns(const InstallEnvironment& env) { env.files.RecoverEndedRuns(InstallLayout::Payloads); }
+KeptOldFiles RecoverEndedRuns(const InstallEnvironment& env) {
+    return env.files.RecoverEndedRuns(InstallLayout::Payloads);
+}
 
-// All of them or none: never a product of two versions.
-void WriteProgramFiles(const InstallEnvironment& env) { env.files.ExtractPayloads(InstallLayout::Payloads); }
+// All of them or none: never a product of two versions. What ended runs kept goes once
+// the change is done.
+void WriteProgramFiles(const InstallEnvironment& env, const KeptOldFiles& keptByEndedRuns) {
+    env.files.ExtractPayloads(InstallLayout::Payloads, keptByEndedRuns);
+}
 
 // One Run value starts the product at each logon, whatever installs came before. The
 // value of the scope is written, and on the disk, before the other scope's goes, so that
@@ -134,12 +139,12 @@ void InstallProduct(const InstallEnvironment& env, RunLocks& locks) {
     env.window.SetBusy(true);
     TakeInstallLock(env, locks);
     StopRunningPrograms(env);
-    RecoverEndedRuns(env);
+    KeptOldFiles kept = RecoverEndedRuns(env);
     env.window.ProcessPendingMessages();
     bool existed = env.files.FolderExists(InstallLayout::ProductFolder);
     for (std::string_view folder : InstallLayout::Folders)
         env.files.CreateFolder(folder);  // an existing folder is no error
-    WriteProgramFiles(env);
+    WriteProgramFiles(env, kept);
     RemoveInstallFolder(env, existed);
     env.window.ProcessPendingMessages();
     RemoveUserSettings(env);
@@ -156,8 +161,7 @@ void UpdateProduct(const InstallEnvironment& env, RunLocks& locks) {
     env.window.SetBusy(true);
     TakeInstallLock(env, locks);
     StopRunningPrograms(env);
-    RecoverEndedRuns(env);
-    WriteProgramFiles(env);
+    WriteProgramFiles(env, RecoverEndedRuns(env));
     env.window.SetBusy(false);
     CreateShortcuts(env);
     KeepOneAutostart(env);

@@ -1,6 +1,7 @@
 #include "disk_files.h"
 
 #include "payloads/payload_registry.h"
+#include "system/text.h"
 #include "window_serving_moves.h"
 
 namespace kolvara {
@@ -27,14 +28,17 @@ std::vector<payloads::PayloadTarget> Targets(std::span<const PayloadEntry> entri
 
 }  // namespace
 
-void DiskFiles::ExtractPayloads(std::span<const PayloadEntry> entries) {
+void DiskFiles::ExtractPayloads(std::span<const PayloadEntry> entries, const KeptOldFiles& keptByEndedRuns) {
     WindowServingMoves moves(form_.Keyboard());
-    payloads::ExtractPayloads(payloads::Payloads(), Targets(entries),
-                              payloads::WriteOptions{links_, &moves, keptByEndedRuns_});
-    keptByEndedRuns_.clear();
+    std::vector<std::wstring> kept;
+    for (const std::string& path : keptByEndedRuns) kept.push_back(Utf8ToWide(path));
+    payloads::ExtractPayloads(payloads::Payloads(), Targets(entries), payloads::WriteOptions{links_, &moves, kept});
 }
-void DiskFiles::RecoverEndedRuns(std::span<const PayloadEntry> entries) {
-    keptByEndedRuns_ = payloads::RecoverEndedRuns(Targets(entries), links_);
+KeptOldFiles DiskFiles::RecoverEndedRuns(std::span<const PayloadEntry> entries) {
+    KeptOldFiles kept;
+    for (const std::wstring& path : payloads::RecoverEndedRuns(Targets(entries), links_))
+        kept.push_back(WideToUtf8(path));
+    return kept;
 }
 
 }  // namespace kolvara

@@ -28,15 +28,12 @@ public:
     bool FolderExists(std::string_view path) override;
     bool CreateFolder(std::string_view path) override;
     bool DeleteFolderTree(std::string_view path, std::span<const PayloadEntry> keep) override;
-    void ExtractPayloads(std::span<const PayloadEntry> payloads) override;
-    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override;
+    void ExtractPayloads(std::span<const PayloadEntry> payloads, const KeptOldFiles& keptByEndedRuns) override;
+    KeptOldFiles RecoverEndedRuns(std::span<const PayloadEntry> payloads) override;
 
 private:
     ui::MainWindow& form_;
     system::Links links_;
-    // Found by RecoverEndedRuns before this run changed anything; ExtractPayloads
-    // removes them once its change is done.
-    std::vector<std::wstring> keptByEndedRuns_;
 };
 
 }  // namespace kolvara

@@ -58,38 +58,18 @@ bool IsDiskFull(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HA
 // "kolvara.exe.1a4-0.nuevo" for a new file and ".viejo" for an old one kept until the
 // change is done.
 constexpr int kNamesToTry = 100;
-constexpr std::wstring_view kNewEnd = L".nuevo";
-constexpr std::wstring_view kOldEnd = L".viejo";
 
 // RecoverEndedRuns for the targets in one folder (which ends in a backslash), with one
 // read of it: the kept old files of ended runs that stay are added to stay.
 void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& targetNames, FileMoves& moves,
                    std::vector<std::wstring>& stay) {
-    struct Kept {
-        std::wstring path;
-        FILETIME written;
-    };
-    std::vector<std::vector<Kept>> kept(targetNames.size());
-    WIN32_FIND_DATAW entry{};
-    UniqueFind search(
-        ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
-    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        const std::wstring path = folder + entry.cFileName;
-        for (size_t i = 0; i < targetNames.size(); ++i) {
-            // A leftover that is a link to a file elsewhere is no run's: neither removed
-            // (under Wine that would remove what it points to) nor moved into place.
-            auto ended = [&](std::wstring_view end) {
-                std::optional<DWORD> maker = BesideNameMaker(targetNames[i], entry.cFileName, end);
-                return maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path);
-            };
-            if (ended(kNewEnd))
-                DeleteFileNobodyHolds(path);
-            else if (ended(kOldEnd))
-                kept[i].push_back({path, entry.ftLastWriteTime});
-        }
+    std::vector<std::vector<EndedRunsLeftover>> kept(targetNames.size());
+    for (EndedRunsLeftover& leftover : EndedRunsLeftovers(folder, targetNames)) {
+        if (leftover.staged)
+            DeleteFileNobodyHolds(leftover.path);
+        else
+            kept[leftover.file].push_back(std::move(leftover));
     }
-    search.reset();
     for (size_t i = 0; i < targetNames.size(); ++i) {
         if (kept[i].empty()) continue;
         const std::wstring target = folder + targetNames[i];
@@ -97,14 +77,14 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
         // and ended before the new one came. The newest kept copy is the file it had last.
         if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
             ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-            auto newest = std::max_element(kept[i].begin(), kept[i].end(), [](const Kept& a, const Kept& b) {
+            auto newest = std::max_element(kept[i].begin(), kept[i].end(), [](const auto& a, const auto& b) {
                 return ::CompareFileTime(&a.written, &b.written) < 0;
             });
             if (moves.Move(newest->path, target, MOVEFILE_WRITE_THROUGH) == ERROR_SUCCESS) kept[i].erase(newest);
         }
         // The rest is the way back to the product this run found: it stays until this
         // run's own change is done.
-        for (Kept& old : kept[i]) stay.push_back(std::move(old.path));
+        for (EndedRunsLeftover& old : kept[i]) stay.push_back(std::move(old.path));
     }
 }
 
@@ -114,7 +94,7 @@ void RecoverFolder(const std::wstring& folder, const std::vector<std::wstring>& 
 UniqueFile CreateTemporaryFile(const std::wstring& target, std::wstring& path, DWORD& error, bool& namesTaken) {
     namesTaken = false;
     for (unsigned count = 0; count < kNamesToTry; ++count) {
-        path = BesideName(target, ::GetCurrentProcessId(), count, kNewEnd);
+        path = BesideName(target, ::GetCurrentProcessId(), count, kStagedEnd);
         UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return file;
@@ -282,7 +262,7 @@ private:
         if (::GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_SUCCESS;
         bool linksFail = false;
         for (unsigned count = 0; count < kNamesToTry;) {
-            backup_ = BesideName(target_, ::GetCurrentProcessId(), count, kOldEnd);
+            backup_ = BesideName(target_, ::GetCurrentProcessId(), count, kKeptEnd);
             DWORD code = linksFail ? CopyBeside() : moves_.Link(target_, backup_);
             if (code == ERROR_SUCCESS) return code;
             backup_.clear();
@@ -435,11 +415,11 @@ void ExtractPayloads(const PayloadRegistry& registry, std::span<const PayloadTar
         if (DWORD code = file.PutInPlace(); code != ERROR_SUCCESS) file.RaiseNotPlaced(code);
     change.Done();
     for (ProgramFile& file : files) file.Finish();
-    // What ended runs kept beside the targets, a second name of a target's own file
-    // included, is no longer needed once every target holds its new file. Without a
-    // file there, a kept one may be all that is left of it: it stays.
+    // Every target holds its new file now: what ended runs kept beside them, a second
+    // name of a target's own file included, is no longer the way back to anything. One
+    // beside a name this change did not write stays, as it may be all left of that file.
     for (const std::wstring& kept : options.keptByEndedRuns) {
-        std::wstring target = kept.substr(0, kept.rfind(L'.', kept.size() - kOldEnd.size() - 1));
+        std::wstring target = kept.substr(0, kept.rfind(L'.', kept.size() - kKeptEnd.size() - 1));
         if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && IsFileOfItsOwnFolder(kept))
             DeleteFileNobodyHolds(kept);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ascii_rules.h"
+#include "folders.h"
 #include "system_library.h"
 #include "win_handles.h"
 
@@ -85,6 +86,26 @@ bool RunMayStillWork(const MakerFacts& maker, std::optional<std::uint64_t> chang
 bool LeftoverRunMayStillWork(DWORD process, const std::wstring& path) {
     if (process == ::GetCurrentProcessId()) return false;  // this one is done with its own
     return RunMayStillWork(AskAbout(process), LastChanged(path));
+}
+
+std::vector<EndedRunsLeftover> EndedRunsLeftovers(const std::wstring& folder, std::span<const std::wstring> fileNames,
+                                                  const std::wstring& search) {
+    std::vector<EndedRunsLeftover> found;
+    WIN32_FIND_DATAW entry{};
+    UniqueFind listing(
+        ::FindFirstFileExW((folder + search).c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
+    for (BOOL more = static_cast<bool>(listing); more; more = ::FindNextFileW(listing.get(), &entry)) {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::wstring path = folder + entry.cFileName;
+        for (size_t i = 0; i < fileNames.size(); ++i)
+            for (bool staged : {true, false}) {
+                std::optional<DWORD> maker =
+                    BesideNameMaker(fileNames[i], entry.cFileName, staged ? kStagedEnd : kKeptEnd);
+                if (maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path))
+                    found.push_back({path, i, staged, entry.ftLastWriteTime});
+            }
+    }
+    return found;
 }
 
 }  // namespace kolvara::system

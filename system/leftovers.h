@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvara::system {
 
@@ -18,6 +20,26 @@ std::wstring BesideName(const std::wstring& file, DWORD process, unsigned count,
 // The process id in a name of that pattern beside fileName (letter case aside), or
 // nothing when the name is none: ASCII hex digits only, at most eight in each run.
 std::optional<DWORD> BesideNameMaker(std::wstring_view fileName, std::wstring_view name, std::wstring_view end);
+
+// The ends of those names: a new file staged to replace the file, and the old file kept
+// under a second name until the change is done.
+inline constexpr std::wstring_view kStagedEnd = L".nuevo";
+inline constexpr std::wstring_view kKeptEnd = L".viejo";
+
+// A name of that pattern, with either end, that a run which has ended left beside one
+// of the files, and that is a file of its own there (never a link to one elsewhere,
+// which is no run's: removing it would, under Wine, remove what it points to).
+struct EndedRunsLeftover {
+    std::wstring path;
+    size_t file = 0;      // which of the files it lies beside
+    bool staged = false;  // kStagedEnd; otherwise kKeptEnd
+    FILETIME written{};
+};
+
+// Those beside the named files of one folder (which ends in a backslash), in one read of
+// the folder's entries that match search (a wildcard within the folder).
+std::vector<EndedRunsLeftover> EndedRunsLeftovers(const std::wstring& folder, std::span<const std::wstring> fileNames,
+                                                  const std::wstring& search = L"*");
 
 // What asking the system about a leftover's maker gave.
 struct MakerFacts {

@@ -34,21 +34,12 @@ UniqueKey OpenKey(HKEY root, std::string_view path, REGSAM access = KEY_ALL_ACCE
     return key;
 }
 
-constexpr std::wstring_view kStagedEnd = L".nuevo";
-
 // What ended runs left beside the link: their staged shortcuts, which nothing else reads.
 void RemoveEndedRunsShortcuts(const std::wstring& linkPath) {
     size_t cut = linkPath.find_last_of(L'\\');
     std::wstring folder = linkPath.substr(0, cut + 1), linkFile = linkPath.substr(cut + 1);
-    WIN32_FIND_DATAW entry{};
-    UniqueFind search(
-        ::FindFirstFileExW((linkPath + L".*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, nullptr, 0));
-    for (BOOL more = static_cast<bool>(search); more; more = ::FindNextFileW(search.get(), &entry)) {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        std::wstring path = folder + entry.cFileName;
-        std::optional<DWORD> maker = BesideNameMaker(linkFile, entry.cFileName, kStagedEnd);
-        if (maker && !LeftoverRunMayStillWork(*maker, path) && IsFileOfItsOwnFolder(path)) DeleteFileNobodyHolds(path);
-    }
+    for (const EndedRunsLeftover& leftover : EndedRunsLeftovers(folder, std::span(&linkFile, 1), linkFile + L".*"))
+        if (leftover.staged) DeleteFileNobodyHolds(leftover.path);
 }
 
 // A code from the shell's interfaces as the system's own, where it is one.

@@ -181,6 +181,22 @@ INSTANTIATE_TEST_SUITE_P(Engine, ProcedureOrder,
 
 // The page and the product are for a person: one who can see the window station, and
 // never the system account, also where somebody sees it (a remote support tool).
+// What the recovery finds that ended runs kept is handed to the write, which removes
+// it once its change is done, in an update and a fresh install alike.
+TEST(EndedRuns, TheirKeptOldFilesGoToTheWriteThatRemovesThem) {
+    const std::string kept = "C:\\Zentrovia\\Kolvara\\kolvara.exe.fffffff0-0.viejo";
+    std::string write = kAllWrite[0];
+    write.insert(write.size() - 1, "; then removes " + kept);
+    for (Procedure procedure : {Procedure::Update, Procedure::Install}) {
+        RecordingEnvironment env;
+        env.files.keptByEndedRuns = {kept};
+        RunLocks locks;
+        procedure == Procedure::Update ? UpdateProduct(env, locks) : InstallProduct(env, locks);
+        EXPECT_NE(std::find(env.calls.begin(), env.calls.end(), write), env.calls.end())
+            << (procedure == Procedure::Update ? "update" : "install");
+    }
+}
+
 TEST(PageAndProduct, StartOnlyForAPersonWhoCanSeeThem) {
     struct Case {
         bool visible, localSystem, starts;

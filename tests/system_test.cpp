@@ -465,10 +465,30 @@ TEST(Environment, AProgramFileHeldForAMomentIsWaitedForWhileTheWindowIsServed) {
     g_timerTicks = 0;
     UINT_PTR timer = ::SetTimer(nullptr, 0, 100, CountTick);
     const PayloadEntry row{"kolvara", target};
-    EXPECT_NO_THROW(Installer().files.ExtractPayloads(std::span<const PayloadEntry>(&row, 1)));
+    EXPECT_NO_THROW(Installer().files.ExtractPayloads(std::span<const PayloadEntry>(&row, 1), {}));
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(testing::ReadFileBytes(target), bytes);
     EXPECT_GT(g_timerTicks, 0u) << "the window was not served while the file was waited for";
+}
+
+// What an ended run kept of the old file is handed from the recovery to the write, which
+// removes it once its change is done: the part keeps nothing between the two.
+TEST(Environment, KeptOldFilesAreHandedFromTheRecoveryToTheWrite) {
+    std::string target = FreshFolder("environment-kept") + "\\kolvara.exe";
+    testing::WriteFileBytes(target, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
+    const std::string kept = target + ".fffffff0-0.viejo";  // no process has that id
+    testing::WriteFileBytes(kept, {std::byte{'o'}});
+    static const std::vector<std::byte> bytes = {std::byte{'M'}, std::byte{'Z'}, std::byte{'!'}};
+    if (!Payloads().FindPayload("kolvara")) {
+        Bytes piece(bytes);
+        Payloads().AddPayload("kolvara", "EXE", std::span<const Bytes>(&piece, 1));
+    }
+    const PayloadEntry row{"kolvara", target};
+    KeptOldFiles found = Installer().files.RecoverEndedRuns(std::span<const PayloadEntry>(&row, 1));
+    EXPECT_EQ(found, KeptOldFiles{kept});
+    EXPECT_TRUE(testing::Exists(kept)) << "the way back went before the change";
+    Installer().files.ExtractPayloads(std::span<const PayloadEntry>(&row, 1), found);
+    EXPECT_FALSE(testing::Exists(kept));
 }
 
 // ---- The session -------------------------------------------------------------------

@@ -12,7 +12,8 @@ public:
     explicit RecordedFiles(CallLog& log) : log_(log) {}
 
     bool productFolderExists = false;
-    std::string failingPayload;  // ExtractPayloads raises, naming this payload's target
+    std::string failingPayload;    // ExtractPayloads raises, naming this payload's target
+    KeptOldFiles keptByEndedRuns;  // what RecoverEndedRuns finds, for ExtractPayloads to remove
 
     bool FolderExists(std::string_view path) override {
         log_.Record("FolderExists(" + std::string(path) + ")");
@@ -26,18 +27,21 @@ public:
         log_.Record("DeleteFolderTree(" + std::string(path) + " but" + Rows(keep) + ")");
         return true;
     }
-    void ExtractPayloads(std::span<const PayloadEntry> payloads) override {
+    void ExtractPayloads(std::span<const PayloadEntry> payloads, const KeptOldFiles& keptByEndedRuns) override {
         std::string line = "ExtractPayloads(";
         for (const PayloadEntry& p : payloads)
             line +=
-                std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? ")" : ", ");
-        log_.Record(line);
+                std::string(p.resourceName) + " " + std::string(p.targetFile) + (&p == &payloads.back() ? "" : ", ");
+        for (const std::string& kept : keptByEndedRuns)
+            line += (&kept == &keptByEndedRuns.front() ? "; then removes " : ", ") + kept;
+        log_.Record(line + ")");
         for (const PayloadEntry& p : payloads)
             if (p.resourceName == failingPayload)
                 throw FileCreateError("Unable to create file \"" + std::string(p.targetFile) + "\": Access denied.");
     }
-    void RecoverEndedRuns(std::span<const PayloadEntry> payloads) override {
+    KeptOldFiles RecoverEndedRuns(std::span<const PayloadEntry> payloads) override {
         log_.Record("RecoverEndedRuns(" + Rows(payloads).substr(1) + ")");
+        return keptByEndedRuns;
     }
 
 private:
