@@ -135,14 +135,27 @@ TEST_F(Deployed, WithoutASwitchTheRunSaysWhichThereAreEndsWithOneAndChangesNothi
 // One run makes one fresh install: "-all -s" would leave the machine's Run value and the
 // user's, and start the product twice at that user's logon. The second is skipped, said
 // on standard error; an update after it still runs.
+// In either order: the first fresh install is the run's, with its own Run value.
 TEST_F(Deployed, OneRunMakesOneFreshInstall) {
-    DeploymentTool tool;
-    tool.Start(L"-all -s -u");
-    EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing);
-    EXPECT_EQ(tool.StandardError(), "Skipped -s: one run makes one fresh install, and this one has made it.\r\n");
-    EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), kQuotedProduct);
-    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"(no value)") << "the product would start twice at this logon";
-    EXPECT_TRUE(ProgramFilesAreThePayloads());
+    struct Case {
+        const wchar_t* arguments;
+        const char* skipped;
+        const wchar_t* machineValue;
+        const wchar_t* userValue;
+    };
+    for (const Case& c : {Case{L"-all -s -u", "-s", kQuotedProduct, L"(no value)"},
+                          Case{L"-s -all -u", "-all", L"(no value)", kQuotedProduct}}) {
+        ResetMachine();
+        DeploymentTool tool;
+        tool.Start(c.arguments);
+        EXPECT_EQ(tool.Wait(), kEndedWithZeroAndShowedNothing) << WideToUtf8(c.arguments);
+        EXPECT_EQ(tool.StandardError(), std::string("Skipped ") + c.skipped +
+                                            ": one run makes one fresh install, and this one has made it.\r\n")
+            << WideToUtf8(c.arguments);
+        EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), c.machineValue) << WideToUtf8(c.arguments);
+        EXPECT_EQ(RunValue(HKEY_CURRENT_USER), c.userValue) << WideToUtf8(c.arguments);
+        EXPECT_TRUE(ProgramFilesAreThePayloads()) << WideToUtf8(c.arguments);
+    }
 }
 
 // ---- One installer at a time ------------------------------------------------------------

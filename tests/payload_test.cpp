@@ -913,6 +913,52 @@ TEST(Leftovers, GoOnlyWhereTheirRunIsKnownToBeOver) {
     for (const Case& c : cases) EXPECT_EQ(system::RunMayStillWork(c.maker, c.changed), c.mayStillWork) << c.name;
 }
 
+// Only names of the installer's own pattern are leftovers: the file's name in any letter
+// case, then a process id and a count of at most eight ASCII hex digits each, then the end.
+TEST(Leftovers, OnlyTheInstallersOwnPatternNamesAMaker) {
+    struct Case {
+        const wchar_t* name;
+        std::optional<DWORD> maker;
+    };
+    const Case cases[] = {
+        {L"kolvara.exe.1a4-0.nuevo", 0x1a4},
+        {L"KOLVARA.EXE.1A4-0.NUEVO", 0x1a4},
+        {L"kolvara.exe.ffffffff-ffffffff.nuevo", 0xffffffff},
+        {L"kolvara.exe.1ffffffff-0.nuevo", std::nullopt},  // nine digits: no process id
+        {L"kolvara.exe.1a4-123456789.nuevo", std::nullopt},
+        {L"kolvara.exe.-0.nuevo", std::nullopt},
+        {L"kolvara.exe.1a4-.nuevo", std::nullopt},
+        {L"kolvara.exe.1g4-0.nuevo", std::nullopt},
+        {L"kolvara.exe.1a4-0.viejo", std::nullopt},  // another end
+        {L"kolvara.exe1a4-0.nuevo", std::nullopt},
+        {L"kolvara.exe.1a4-0.nuevo.txt", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(system::BesideNameMaker(L"kolvara.exe", c.name, system::kStagedEnd), c.maker) << WideToUtf8(c.name);
+}
+
+// A hard link shares its file's creation and write times, which may lie long before its
+// maker started; making the link changes the file, and that change time tells that a
+// live process started before it may be the link's maker: its leftover stays.
+TEST(Leftovers, AHardLinksChangeTimeKeepsItForALiveMaker) {
+    const std::string folder = testing::FreshFolder("leftover-times");
+    const std::string file = folder + "\\kolvara.exe", link = file + ".1-0.viejo";
+    WriteFileBytes(file, BytesOf("old kolvara"));
+    {
+        UniqueFile handle(::CreateFileW(Utf8ToWide(file).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+        FILETIME old{};
+        SYSTEMTIME y2k{2000, 1, 0, 1};
+        ::SystemTimeToFileTime(&y2k, &old);
+        ASSERT_TRUE(::SetFileTime(handle.get(), &old, &old, &old));
+    }
+    WriteFileBytes(folder + "\\otro", {std::byte{1}});
+    testing::FileHolder maker(folder + "\\otro");  // a live process, started now
+    ::Sleep(50);
+    ASSERT_TRUE(::CreateHardLinkW(Utf8ToWide(link).c_str(), Utf8ToWide(file).c_str(), nullptr));
+    EXPECT_TRUE(system::LeftoverRunMayStillWork(maker.id(), Utf8ToWide(link)));
+}
+
 // Made from the Linux side: an ended run's kept old file that is a link to a file
 // outside. It is nobody's way back: never moved into place as the program file, never
 // removed (under Wine that would remove the file it points to).
