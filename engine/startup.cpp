@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "error_texts.h"
 #include "procedures.h"
 
 namespace kolvara {
@@ -133,18 +134,6 @@ StartupOutcome CreateMainForm(const InstallEnvironment& env, std::span<const std
     } catch (...) {
         return {StartupEnd::ExitProcess, FailUnattended(env.reporting, "Unknown error")};
     }
-}
-
-std::string ErrorSentence(std::string_view message) {
-    std::string text(message);
-    if (text.empty() || text.back() != '.') text += '.';
-    return text;
-}
-
-std::string ErrorPromptText(std::string_view message) {
-    std::string text = ErrorSentence(message);
-    text += "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
-    return text;
 }
 
 }  // namespace kolvara

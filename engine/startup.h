@@ -39,10 +39,4 @@ StartupOutcome CreateMainForm(const InstallEnvironment& env, std::span<const std
 // prompt; nobody waits for an answer where nobody can see. Returns the exit code.
 int FailUnattended(Reporting& out, std::string_view message, int exitCode = 1);
 
-// The error's text as one sentence: with a full stop at its end.
-std::string ErrorSentence(std::string_view message);
-
-// The application's default error prompt for an error message.
-std::string ErrorPromptText(std::string_view message);
-
 }  // namespace kolvara

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/error_texts.h"
 #include "engine/startup.h"
 #include "expected_calls.h"
 #include "recording_environment.h"

@@ -17,7 +17,7 @@ if [ ! -f "$work/gtest.a" ]; then
   g++ "${flags[@]}" -c "$gtest/src/gtest_main.cc" -o "$work/gtest_main.o"
   ar rcs "$work/gtest.a" "$work/gtest-all.o" "$work/gtest_main.o"
 fi
-sources=("$root"/engine/procedures.cpp "$root"/engine/startup.cpp "$root"/engine/window_handlers.cpp
+sources=("$root"/engine/error_texts.cpp "$root"/engine/procedures.cpp "$root"/engine/startup.cpp "$root"/engine/window_handlers.cpp
          "$root"/ui/key_rules.cpp "$root"/ui/keyboard_home.cpp "$root"/ui/drawn_state.cpp "$root"/tests/procedures_test.cpp
          "$root"/tests/startup_test.cpp "$root"/tests/window_handlers_test.cpp "$root"/tests/keyboard_rules_test.cpp
          "$root"/tests/drawn_state_test.cpp)

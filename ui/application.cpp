@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "engine/startup.h"
+#include "engine/error_texts.h"
 #include "prompts.h"
 #include "system/system_library.h"
 #include "system/waiting.h"
