@@ -9,6 +9,7 @@
 #include "running_programs.h"
 #include "shell_and_registry.h"
 #include "this_process.h"
+#include "waiting.h"
 
 namespace kolvara {
 
@@ -20,6 +21,7 @@ struct InstallEnvironment {
     ThisProcess& process;
     InstallLock& lock;
     Reporting& reporting;
+    Waiting& waiting;
 };
 
 }  // namespace kolvara

@@ -1,5 +1,5 @@
 #pragma once
-// What the main window shows of a run, and serving it while the run waits.
+// What the main window shows of a run (its waits are the waiting role's, waiting.h).
 
 #include <cstdint>
 #include <string_view>
@@ -29,10 +29,6 @@ public:
     virtual void SetScopeLabel(std::string_view text) = 0;
     virtual void ShowButtonPage(ButtonPage page) = 0;
     virtual WindowHandle MainWindowHandle() = 0;
-
-    // Waiting while the window stays responsive.
-    virtual void ProcessPendingMessages() = 0;
-    virtual void WaitWithMessages(std::int32_t milliseconds) = 0;
 
 protected:
     ~InstallWindow() = default;

@@ -8,9 +8,9 @@ namespace {
 void StopRunningPrograms(const InstallEnvironment& env) {
     for (std::string_view imageName : InstallLayout::StopList) {
         if (!env.programs.IsProcessRunning(imageName)) continue;
-        env.window.ProcessPendingMessages();
+        env.waiting.ProcessPendingMessages();
         env.programs.KillProcessesByName(imageName);
-        env.window.WaitWithMessages(InstallLayout::WaitAfterStop);
+        env.waiting.WaitWithMessages(InstallLayout::WaitAfterStop);
     }
 }
 
@@ -75,13 +75,13 @@ void CreateShortcuts(const InstallEnvironment& env) {
 void RemoveInstallFolder(const InstallEnvironment& env, bool existed) {
     if (!existed) return;
     env.files.DeleteFolderTree(InstallLayout::ProductFolder, InstallLayout::Payloads);  // what stays is no harm
-    env.window.WaitWithMessages(InstallLayout::WaitAfterFolderRemoval);
+    env.waiting.WaitWithMessages(InstallLayout::WaitAfterFolderRemoval);
 }
 
 // Clears the per-user settings of an earlier install, then waits, in every case.
 void RemoveUserSettings(const InstallEnvironment& env) {
     env.shell.DeleteUserSettings();
-    env.window.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
+    env.waiting.WaitWithMessages(InstallLayout::WaitAfterSettingsRemoval);
 }
 
 void Acquire(const InstallEnvironment& env, RunLocks& locks, LockNames names) {
@@ -140,13 +140,13 @@ void InstallProduct(const InstallEnvironment& env, RunLocks& locks) {
     TakeInstallLock(env, locks);
     StopRunningPrograms(env);
     KeptOldFiles kept = RecoverEndedRuns(env);
-    env.window.ProcessPendingMessages();
+    env.waiting.ProcessPendingMessages();
     bool existed = env.files.FolderExists(InstallLayout::ProductFolder);
     for (std::string_view folder : InstallLayout::Folders)
         env.files.CreateFolder(folder);  // an existing folder is no error
     WriteProgramFiles(env, kept);
     RemoveInstallFolder(env, existed);
-    env.window.ProcessPendingMessages();
+    env.waiting.ProcessPendingMessages();
     RemoveUserSettings(env);
     env.window.SetBusy(false);
     CreateShortcuts(env);

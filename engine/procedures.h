@@ -27,7 +27,9 @@ struct RunLocks {
     LockToken installer;
     LockToken changes;
 
-    // Before anything waits for a person outside the run's own work.
+    // Before the run's own prompts and messages, which wait for a person: other
+    // installers need not wait for them. (What the copy for all users shows, its consent
+    // prompt and its own error prompt, is waited for under the lock: InstallLayout.)
     void LetGo() {
         changes.reset();
         installer.reset();

@@ -10,6 +10,7 @@
 #include "session_reporting.h"
 #include "system_programs.h"
 #include "window_effects.h"
+#include "window_waiting.h"
 
 namespace kolvara {
 
@@ -22,15 +23,17 @@ public:
     // folders are made and program files written through links.
     DesktopEnvironment(ui::MainWindow& form, system::ElevationAnswer elevation, Session session = {})
         : window(form),
-          files(form, LinkPolicy(elevation)),
-          shell(form),
-          process(form, elevation, session),
-          lock(form),
-          reporting(&form, session.somebodyCanSee) {}
+          waiting(form),
+          files(waiting, LinkPolicy(elevation)),
+          shell(window, waiting),
+          process(waiting, elevation, session),
+          lock(waiting),
+          reporting(&window, session.somebodyCanSee) {}
     DesktopEnvironment(const DesktopEnvironment&) = delete;
     DesktopEnvironment& operator=(const DesktopEnvironment&) = delete;
 
     WindowEffects window;
+    WindowWaiting waiting;
     SystemPrograms programs;
     DiskFiles files;
     DesktopShell shell;
@@ -38,7 +41,7 @@ public:
     InstallerLock lock;
     SessionReporting reporting;
 
-    operator InstallEnvironment() { return {window, programs, files, shell, process, lock, reporting}; }
+    operator InstallEnvironment() { return {window, programs, files, shell, process, lock, reporting, waiting}; }
 };
 
 }  // namespace kolvara

@@ -1,7 +1,7 @@
 #include "desktop_shell.h"
 
 #include "system/shell_integration.h"
-#include "window_serving_moves.h"
+#include "role_waits.h"
 
 namespace kolvara {
 namespace {
@@ -19,7 +19,7 @@ void DesktopShell::DeleteUserAutostart() {
                                 InstallLayout::AutostartValueName);  // never the machine's
 }
 std::string DesktopShell::CreateDesktopShortcut(const ShortcutEntry& s) {
-    WindowServingMoves moves(form_.Keyboard());
+    RoleFileMoves moves(waiting_);
     return system::CreateDesktopShortcut(s.target, s.linkName, moves);
 }
 
@@ -42,6 +42,8 @@ void DesktopShell::FlushAutostart(InstallScope scope) {
     system::FlushRegistryKey(RunKeyRoot(scope), InstallLayout::RunKey);
 }
 bool DesktopShell::OpenWebPage(std::string_view address) { return system::OpenWebPage(address); }
-void DesktopShell::LaunchProduct() { system::LaunchProgram(form_.handle(), InstallLayout::ProductProgram); }
+void DesktopShell::LaunchProduct() {
+    system::LaunchProgram(static_cast<HWND>(window_.MainWindowHandle()), InstallLayout::ProductProgram);
+}
 
 }  // namespace kolvara

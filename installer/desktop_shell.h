@@ -3,15 +3,16 @@
 // shortcuts on the desktop, and what the shell opens and starts.
 
 #include "engine/shell_and_registry.h"
-#include "ui/main_window.h"
+#include "engine/install_window.h"
+#include "engine/waiting.h"
 
 namespace kolvara {
 
 class DesktopShell final : public ShellAndRegistry {
 public:
-    // form: the owner of what the shell shows as it starts the product, and served while
-    // a shortcut held for a moment is waited for.
-    explicit DesktopShell(ui::MainWindow& form) : form_(form) {}
+    // window: the owner of what the shell shows as it starts the product. waiting: how a
+    // shortcut held for a moment is waited for.
+    DesktopShell(InstallWindow& window, Waiting& waiting) : window_(window), waiting_(waiting) {}
 
     void DeleteUserSettings() override;
     void DeleteUserAutostart() override;
@@ -25,7 +26,8 @@ public:
     void LaunchProduct() override;
 
 private:
-    ui::MainWindow& form_;
+    InstallWindow& window_;
+    Waiting& waiting_;
 };
 
 }  // namespace kolvara

@@ -2,7 +2,7 @@
 
 #include "payloads/payload_registry.h"
 #include "system/text.h"
-#include "window_serving_moves.h"
+#include "role_waits.h"
 
 namespace kolvara {
 
@@ -29,7 +29,7 @@ std::vector<payloads::PayloadTarget> Targets(std::span<const PayloadEntry> entri
 }  // namespace
 
 void DiskFiles::ExtractPayloads(std::span<const PayloadEntry> entries, const KeptOldFiles& keptByEndedRuns) {
-    WindowServingMoves moves(form_.Keyboard());
+    RoleFileMoves moves(waiting_);
     std::vector<std::wstring> kept;
     for (const std::string& path : keptByEndedRuns) kept.push_back(Utf8ToWide(path));
     payloads::ExtractPayloads(payloads::Payloads(), Targets(entries), payloads::WriteOptions{links_, &moves, kept});

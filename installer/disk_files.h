@@ -8,7 +8,7 @@
 #include "engine/product_files.h"
 #include "system/elevation.h"
 #include "system/folders.h"
-#include "ui/main_window.h"
+#include "engine/waiting.h"
 
 namespace kolvara {
 
@@ -22,8 +22,8 @@ system::Links LinkPolicy(const system::ElevationAnswer& elevation);
 
 class DiskFiles final : public ProductFiles {
 public:
-    // form: served while a held file is waited for.
-    DiskFiles(ui::MainWindow& form, system::Links links) : form_(form), links_(links) {}
+    // waiting: how a held file is waited for.
+    DiskFiles(Waiting& waiting, system::Links links) : waiting_(waiting), links_(links) {}
 
     bool FolderExists(std::string_view path) override;
     bool CreateFolder(std::string_view path) override;
@@ -32,7 +32,7 @@ public:
     KeptOldFiles RecoverEndedRuns(std::span<const PayloadEntry> payloads) override;
 
 private:
-    ui::MainWindow& form_;
+    Waiting& waiting_;
     system::Links links_;
 };
 

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "engine/install_layout.h"
+
 #include "system/session.h"
+#include "role_waits.h"
 #include "system/waiting.h"
 
 namespace kolvara {
@@ -24,7 +27,8 @@ LockAcquisition InstallerLock::AcquireInstallLock(std::int32_t ms, LockNames nam
     auto take = [&](std::string_view name, LockToken& token) {
         std::uint32_t spent = system::SystemTickCount() - start;
         DWORD left = spent >= static_cast<std::uint32_t>(ms) ? 0 : static_cast<DWORD>(ms) - spent;
-        system::MachineLock lock = system::TakeMachineLock(name, left, form_.Keyboard(), form_.ClosedByUser());
+        RoleObjectWaits waits(waiting_, OnClose::Ends);
+        system::MachineLock lock = system::TakeMachineLock(name, left, &waits);
         if (lock.mutex) {
             token = std::make_unique<HeldMachineLock>(std::move(lock.mutex));
             return true;

@@ -2,19 +2,19 @@
 // The lock's part of the environment: the machine's one installer lock.
 
 #include "engine/install_lock.h"
-#include "ui/main_window.h"
+#include "engine/waiting.h"
 
 namespace kolvara {
 
 class InstallerLock final : public InstallLock {
 public:
-    // form: served while the lock is waited for; closed by its user, it ends the wait.
-    explicit InstallerLock(ui::MainWindow& form) : form_(form) {}
+    // waiting: how the lock is waited for; the window's close ends that wait.
+    explicit InstallerLock(Waiting& waiting) : waiting_(waiting) {}
 
     LockAcquisition AcquireInstallLock(std::int32_t milliseconds, LockNames names) override;
 
 private:
-    ui::MainWindow& form_;
+    Waiting& waiting_;
 };
 
 }  // namespace kolvara

@@ -31,8 +31,10 @@ ElevatedCopy InstallerProcess::RunElevated(WindowHandle owner, std::string_view 
     // A declined consent, or one nobody could give, is said in the installer's own words.
     if (!copy)
         result = {std::nullopt, error == ERROR_CANCELLED ? std::string() : SystemErrorText(error)};
+    else if (waiting_.WaitForObject(copy.get(), kNoTimeLimit, OnClose::GoesOn) == WaitEnd::Signalled)
+        result = {static_cast<int>(system::ProcessExitCode(copy.get())), {}};
     else
-        result = {static_cast<int>(system::WaitForProcess(copy.get(), form_.Keyboard())), {}};
+        result = {1, {}};  // a copy that cannot be waited for did not report success
     return result;
 }
 std::string InstallerProcess::CopyMarker() {

@@ -7,7 +7,7 @@
 
 #include "engine/this_process.h"
 #include "system/elevation.h"
-#include "ui/main_window.h"
+#include "engine/waiting.h"
 
 namespace kolvara {
 
@@ -28,9 +28,10 @@ bool IsCopyOfLiveFirstProcess(std::span<const std::string> args);
 
 class InstallerProcess final : public ThisProcess {
 public:
-    // elevation: this process's, asked once as it starts. form: served while the copy runs.
-    InstallerProcess(ui::MainWindow& form, system::ElevationAnswer elevation, Session session)
-        : form_(form), elevation_(elevation), session_(session) {}
+    // elevation: this process's, asked once as it starts. waiting: how the copy is waited
+    // for, which the window's close does not end.
+    InstallerProcess(Waiting& waiting, system::ElevationAnswer elevation, Session session)
+        : waiting_(waiting), elevation_(elevation), session_(session) {}
 
     Elevation IsProcessElevated() override;
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view programPath, std::string_view parameters) override;
@@ -41,7 +42,7 @@ public:
     std::string OwnProgramPath() override;
 
 private:
-    ui::MainWindow& form_;
+    Waiting& waiting_;
     system::ElevationAnswer elevation_;
     Session session_;
     system::CopyMarker copyMarker_;  // vouches for the copy until this process ends

@@ -72,7 +72,7 @@ int RunInstaller() {
         case StartupEnd::ExitProcess:
             return outcome.exitCode;
         case StartupEnd::EndApplication:
-            env.window.ProcessPendingMessages();  // what is already waiting, once
+            env.waiting.ProcessPendingMessages();  // what is already waiting, once
             return 0;
         case StartupEnd::ShowWindow:
             form.ShowAsMainWindow();

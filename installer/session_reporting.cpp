@@ -5,7 +5,9 @@
 
 namespace kolvara {
 
-HWND SessionReporting::Owner() const { return form_ ? ui::PromptOwner(form_->handle()) : nullptr; }
+HWND SessionReporting::Owner() const {
+    return window_ ? ui::PromptOwner(static_cast<HWND>(window_->MainWindowHandle())) : nullptr;
+}
 
 bool SessionReporting::SomebodyCanSee() { return somebodyCanSee_; }
 void SessionReporting::WriteStandardError(std::string_view text) { system::WriteStandardErrorLine(text); }

@@ -2,15 +2,17 @@
 // The reporting part of the environment: standard error, and prompts for a person.
 
 #include "engine/reporting.h"
-#include "ui/main_window.h"
+#include <windows.h>
+
+#include "engine/install_window.h"
 
 namespace kolvara {
 
 class SessionReporting final : public Reporting {
 public:
-    // form: the prompts' owner; none for the last resort, before any window.
+    // window: the prompts' owner; none for the last resort, before any window.
     // somebodyCanSee: the session's, asked once as the process starts.
-    SessionReporting(const ui::MainWindow* form, bool somebodyCanSee) : form_(form), somebodyCanSee_(somebodyCanSee) {}
+    SessionReporting(InstallWindow* window, bool somebodyCanSee) : window_(window), somebodyCanSee_(somebodyCanSee) {}
 
     bool SomebodyCanSee() override;
     void WriteStandardError(std::string_view text) override;
@@ -20,7 +22,7 @@ public:
 private:
     HWND Owner() const;
 
-    const ui::MainWindow* form_;
+    InstallWindow* window_;
     bool somebodyCanSee_;
 };
 

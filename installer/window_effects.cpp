@@ -14,7 +14,5 @@ void WindowEffects::HideProgressBar() { form_.HideProgressBar(); }
 void WindowEffects::SetScopeLabel(std::string_view text) { form_.SetScopeLabel(text); }
 void WindowEffects::ShowButtonPage(ButtonPage page) { form_.ShowButtonPage(page); }
 WindowHandle WindowEffects::MainWindowHandle() { return form_.handle(); }
-void WindowEffects::ProcessPendingMessages() { system::ProcessPendingMessages(form_.Keyboard()); }
-void WindowEffects::WaitWithMessages(std::int32_t ms) { system::WaitWithMessages(ms, form_.Keyboard()); }
 
 }  // namespace kolvara

@@ -1,5 +1,5 @@
 #pragma once
-// The window's part of the environment: the form's effects, and waits that serve it.
+// The window's part of the environment: the form's effects (its waits: window_waiting.h).
 
 #include "engine/install_window.h"
 #include "ui/main_window.h"
@@ -20,8 +20,6 @@ public:
     void SetScopeLabel(std::string_view text) override;
     void ShowButtonPage(ButtonPage page) override;
     WindowHandle MainWindowHandle() override;
-    void ProcessPendingMessages() override;
-    void WaitWithMessages(std::int32_t milliseconds) override;
 
 private:
     ui::MainWindow& form_;

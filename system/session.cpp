@@ -96,7 +96,9 @@ bool MachineLockIsHeldElsewhere(std::string_view name) {
     return woke == WAIT_TIMEOUT;
 }
 
-MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard, const bool* stop) {
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, ObjectWaits* waits) {
+    ServedWaits plain;
+    ObjectWaits& wait = waits ? *waits : plain;
     std::wstring wide = Utf8ToWide(name);
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockSecurity, SDDL_REVISION_1, descriptor.put(), nullptr);
@@ -107,14 +109,14 @@ MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilte
         DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
         DWORD openError = ERROR_SUCCESS;
         if (UniqueHandle lock = OpenOrMakeLock(wide, descriptor ? &security : nullptr, openError)) {
-            DWORD woke = WaitForObjectWithMessages(lock.get(), left, keyboard, stop);
+            DWORD woke = wait.WaitFor(lock.get(), left);
             if (woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED_0) return {UniqueHeldMutex(lock.release())};
-            return {UniqueHeldMutex(), false, stop && *stop};  // a mutex one may wait for: in doubt, an installer's
+            return {UniqueHeldMutex(), false, wait.Stopped()};  // a mutex one may wait for: in doubt, an installer's
         }
-        if (stop && *stop) return {UniqueHeldMutex(), false, true};
+        if (wait.Stopped()) return {UniqueHeldMutex(), false, true};
         // Held by something this process cannot see into: looked at again in a moment.
         if (left == 0) return {UniqueHeldMutex(), IsNoInstallersLock(openError, NobodyMayWaitFor(wide))};
-        WaitForObjectWithMessages(nullptr, std::min<DWORD>(left, 250), keyboard, stop);
+        wait.WaitFor(nullptr, std::min<DWORD>(left, 250));
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace kolvara::system {
 
-class MessageFilter;
+class ObjectWaits;
 
 // False in a window station that nobody sees (services, and the deployment tools that
 // run as one), and from Vista on in session 0 whatever its station's flags say (a
@@ -38,10 +38,10 @@ struct MachineLock {
     // After the time-out: the name is shown to be no installer's lock, which another
     // installer could have made or taken over (IsNoInstallersLock).
     bool heldByAnotherProgram = false;
-    bool stopped = false;  // the stop flag ended the wait
+    bool stopped = false;  // the waits were stopped (the window closed by its user)
 };
-MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, MessageFilter* keyboard = nullptr,
-                            const bool* stop = nullptr);
+// waits: how it waits, between its looks too (nullptr: as ServedWaits without a window).
+MachineLock TakeMachineLock(std::string_view name, DWORD timeoutMs, ObjectWaits* waits = nullptr);
 
 // Whether another thread or process holds the mutex of that name right now. One that is
 // free (or left abandoned) is held by nobody, and this look lets it go again.

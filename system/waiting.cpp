@@ -77,9 +77,12 @@ DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter
     return ServeQueueUntil(object, milliseconds, keyboard, SystemTickCount, stop);
 }
 
-DWORD WaitForProcess(HANDLE process, MessageFilter* keyboard) {
-    WaitForObjectWithMessages(process, INFINITE, keyboard);
-    DWORD code = 1;  // a process whose code cannot be read did not report success
+DWORD ServedWaits::WaitFor(HANDLE object, DWORD milliseconds) {
+    return WaitForObjectWithMessages(object, milliseconds, keyboard_, stop_);
+}
+
+DWORD ProcessExitCode(HANDLE process) {
+    DWORD code = 1;
     if (!::GetExitCodeProcess(process, &code)) code = 1;
     return code;
 }

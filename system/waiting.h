@@ -40,10 +40,34 @@ void ProcessPendingMessages(MessageFilter* keyboard = nullptr);
 DWORD WaitForObjectWithMessages(HANDLE object, DWORD milliseconds, MessageFilter* keyboard = nullptr,
                                 const bool* stop = nullptr);
 
-// Until the process has ended; its exit code, or 1 when that cannot be read. No time
-// limit: the process is the installer's own copy, which may wait for its user to read
-// its error prompt.
-DWORD WaitForProcess(HANDLE process, MessageFilter* keyboard = nullptr);
+// How a routine waits for an object when its caller decides: WAIT_OBJECT_0,
+// WAIT_ABANDONED_0, WAIT_TIMEOUT (also when the wait was stopped, which Stopped then
+// says) or WAIT_FAILED. A null object: only the time.
+class ObjectWaits {
+public:
+    virtual DWORD WaitFor(HANDLE object, DWORD milliseconds) = 0;
+    virtual bool Stopped() const = 0;
+
+protected:
+    ~ObjectWaits() = default;
+};
+
+// WaitForObjectWithMessages with that keyboard and stop flag (nullptr: none).
+class ServedWaits final : public ObjectWaits {
+public:
+    explicit ServedWaits(MessageFilter* keyboard = nullptr, const bool* stop = nullptr)
+        : keyboard_(keyboard), stop_(stop) {}
+    DWORD WaitFor(HANDLE object, DWORD milliseconds) override;
+    bool Stopped() const override { return stop_ && *stop_; }
+
+private:
+    MessageFilter* keyboard_;
+    const bool* stop_;
+};
+
+// An ended process's exit code, or 1 when it cannot be read: a process whose code
+// cannot be read did not report success.
+DWORD ProcessExitCode(HANDLE process);
 
 // Serves the queue at least once, then until the time has passed. Between passes it
 // sleeps until a message arrives or the time is up, so a wait costs no processor. A

@@ -112,7 +112,13 @@ inline Calls InstallAsCopy(const Calls& autostart) {
 // only once the page and the product have been started.
 inline const std::string kCopyStarted =
     "RunElevated(Form1, C:\\Descargas\\Kolvara Setup.exe, -all --copia-elevada=" + std::string(32, '7') + ")";
-inline const Calls kThroughCopy = {"AcquireInstallLock(120000, installer)", "CopyMarker", kCopyStarted};
+// A copy that starts is waited for under the installer lock: its consent prompt and its
+// own error prompt wait for a person while the first process holds the lock.
+inline const std::string kWaitForTheCopy = "WaitForObject(the copy, no limit)";
+inline const Calls kThroughCopy = {"AcquireInstallLock(120000, installer)", "CopyMarker", kCopyStarted,
+                                   kWaitForTheCopy};
+// One that never starts: nothing to wait for.
+inline const Calls kCopyNeverStarts = {"AcquireInstallLock(120000, installer)", "CopyMarker", kCopyStarted};
 inline const Calls kReleaseAfterCopy = {"ReleaseInstallLock"};
 inline const Calls kUpdate = Join({kStart, kNothingRunning, kAllWrite, kShortcuts, kOneAutostart, kFinish});
 

@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, ProcedureOrder,
                              ProcedureCase{"InstallUsesTheScopeChangedDuringAWait", Procedure::Install,
                                            [](RecordingEnvironment& e) {
                                                e.files.productFolderExists = true;
-                                               e.window.hookWait = 2;  // the settings wait, after the folder's
-                                               e.window.duringWait = [&e] {
+                                               e.waiting.hookWait = 2;  // the settings wait, after the folder's
+                                               e.waiting.duringWait = [&e] {
                                                    e.window.scope = InstallScope::CurrentUser;
                                                };
                                            },
@@ -181,6 +181,34 @@ INSTANTIATE_TEST_SUITE_P(Engine, ProcedureOrder,
 
 // The page and the product are for a person: one who can see the window station, and
 // never the system account, also where somebody sees it (a remote support tool).
+// Every wait of a procedure, the file patience's included, is made while it holds its
+// turn of the lock: none falls before the lock is taken or after it is let go.
+TEST(Waits, EveryWaitOfAProcedureIsMadeUnderTheLock) {
+    for (Procedure procedure : {Procedure::Update, Procedure::Install}) {
+        RecordingEnvironment env;
+        env.files.heldPauses = 2;
+        env.programs.running = {"kolvara.exe"};
+        {
+            RunLocks locks;
+            procedure == Procedure::Update ? UpdateProduct(env, locks) : InstallProduct(env, locks);
+        }
+        auto taken = std::find(env.calls.begin(), env.calls.end(), "AcquireInstallLock(120000, both)");
+        auto released = std::find(env.calls.begin(), env.calls.end(), "ReleaseInstallLock");
+        ASSERT_NE(taken, env.calls.end());
+        ASSERT_NE(released, env.calls.end());
+        int waits = 0;
+        for (auto call = env.calls.begin(); call != env.calls.end(); ++call) {
+            bool wait = call->starts_with("WaitWithMessages") || call->starts_with("PauseForHeldFile") ||
+                        call->starts_with("WaitForObject") || *call == "ProcessPendingMessages";
+            if (!wait) continue;
+            ++waits;
+            EXPECT_TRUE(call > taken && call < released) << *call << " outside the lock";
+        }
+        EXPECT_GE(std::count(env.calls.begin(), env.calls.end(), "PauseForHeldFile(20)"), 2);
+        EXPECT_GT(waits, 3);
+    }
+}
+
 // What the recovery finds that ended runs kept is handed to the write, which removes
 // it once its change is done, in an update and a fresh install alike.
 TEST(EndedRuns, TheirKeptOldFilesGoToTheWriteThatRemovesThem) {

@@ -9,6 +9,7 @@
 #include "recording/recorded_programs.h"
 #include "recording/recorded_reporting.h"
 #include "recording/recorded_shell.h"
+#include "recording/recorded_waiting.h"
 #include "recording/recorded_window.h"
 
 namespace kolvara::testing {
@@ -25,14 +26,15 @@ public:
 
     // The parts, each with the machine it plays.
     RecordedWindow window{log};
+    RecordedWaiting waiting{log};
     RecordedPrograms programs{log};
-    RecordedFiles files{log};
+    RecordedFiles files{log, waiting};
     RecordedShell shell{log};
-    RecordedProcess process{log};
+    RecordedProcess process{log, waiting};
     RecordedLock lock{log};
     RecordedReporting reporting{log};
 
-    operator InstallEnvironment() { return {window, programs, files, shell, process, lock, reporting}; }
+    operator InstallEnvironment() { return {window, programs, files, shell, process, lock, reporting, waiting}; }
 };
 
 }  // namespace kolvara::testing

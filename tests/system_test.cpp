@@ -199,7 +199,8 @@ TEST(Elevation, TheCopyGetsPathAndParametersUnchangedAndIsWaitedForWhileMessages
     testing::BackgroundThread watchdog([&] {
         if (::WaitForSingleObject(copy.get(), 15000) == WAIT_TIMEOUT) ::TerminateProcess(copy.get(), 99);
     });
-    EXPECT_EQ(WaitForProcess(copy.get()), 7u);
+    EXPECT_EQ(WaitForObjectWithMessages(copy.get(), INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(ProcessExitCode(copy.get()), 7u);
 }
 
 TEST(Elevation, ACopyThatCannotStartGivesNoProcessAndTheSystemsReason) {
@@ -639,7 +640,8 @@ TEST(Session, AStopFlagEndsTheWaitForTheLock) {
     DWORD start = ::GetTickCount();
     g_stopOnTick = &stop;
     UINT_PTR stopper = ::SetTimer(nullptr, 0, 200, StopOnTick);
-    MachineLock lock = TakeMachineLock(LockName(), 20000, nullptr, &stop);
+    ServedWaits waits(nullptr, &stop);
+    MachineLock lock = TakeMachineLock(LockName(), 20000, &waits);
     DWORD waited = ::GetTickCount() - start;
     ::KillTimer(nullptr, stopper);
     g_stopOnTick = nullptr;

@@ -15,7 +15,6 @@ using testing::RecordingEnvironment;
 using namespace testing::expected;
 
 // The lock is taken before the copy starts, and held for it while it works.
-const Calls kBusyWhileTheCopyWorks = Join({{"DisableButtons", "SetBusy(on)"}, kThroughCopy});
 
 struct CopyCase {
     const char* name;
@@ -37,7 +36,8 @@ TEST_P(InstallForAllUsers, WaitsForTheCopyThenFinishesOrComesBack) {
     env.process.copyExit = c.copyExit;
     env.process.copyWhyNot = c.whyNot;
     InstallButtonClick(env);
-    EXPECT_EQ(env.calls, Join({kBusyWhileTheCopyWorks, c.after}));
+    EXPECT_EQ(env.calls,
+              Join({{"DisableButtons", "SetBusy(on)"}, c.copyExit ? kThroughCopy : kCopyNeverStarts, c.after}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,17 +3,19 @@
 
 #include "call_log.h"
 #include "engine/product_files.h"
+#include "engine/waiting.h"
 #include "payloads/payload_errors.h"
 
 namespace kolvara::testing {
 
 class RecordedFiles final : public ProductFiles {
 public:
-    explicit RecordedFiles(CallLog& log) : log_(log) {}
+    RecordedFiles(CallLog& log, Waiting& waiting) : log_(log), waiting_(waiting) {}
 
     bool productFolderExists = false;
     std::string failingPayload;    // ExtractPayloads raises, naming this payload's target
     KeptOldFiles keptByEndedRuns;  // what RecoverEndedRuns finds, for ExtractPayloads to remove
+    int heldPauses = 0;            // ExtractPayloads waits out a file held for a moment, that often
 
     bool FolderExists(std::string_view path) override {
         log_.Record("FolderExists(" + std::string(path) + ")");
@@ -35,6 +37,7 @@ public:
         for (const std::string& kept : keptByEndedRuns)
             line += (&kept == &keptByEndedRuns.front() ? "; then removes " : ", ") + kept;
         log_.Record(line + ")");
+        for (int i = 0; i < heldPauses; ++i) waiting_.PauseForHeldFile(20);
         for (const PayloadEntry& p : payloads)
             if (p.resourceName == failingPayload)
                 throw FileCreateError("Unable to create file \"" + std::string(p.targetFile) + "\": Access denied.");
@@ -46,6 +49,7 @@ public:
 
 private:
     CallLog& log_;
+    Waiting& waiting_;
 };
 
 }  // namespace kolvara::testing

@@ -3,13 +3,14 @@
 
 #include "call_log.h"
 #include "engine/this_process.h"
+#include "recorded_waiting.h"
 #include "recorded_window.h"
 
 namespace kolvara::testing {
 
 class RecordedProcess final : public ThisProcess {
 public:
-    explicit RecordedProcess(CallLog& log) : log_(log) {}
+    RecordedProcess(CallLog& log, Waiting& waiting) : log_(log), waiting_(waiting) {}
 
     bool elevated = false;
     std::string unreadableToken;  // the system's words where the token cannot be read
@@ -27,6 +28,9 @@ public:
     ElevatedCopy RunElevated(WindowHandle owner, std::string_view path, std::string_view params) override {
         log_.Record(std::string("RunElevated(") + (owner == RecordedWindow::kForm1 ? "Form1" : "?") + ", " +
                     std::string(path) + ", " + std::string(params) + ")");
+        // A copy that starts is waited for, as long as its consent prompt and its own
+        // error prompt take: the window's close does not end that wait.
+        if (copyExit) waiting_.WaitForObject(RecordedWaiting::Named("the copy"), kNoTimeLimit, OnClose::GoesOn);
         return {copyExit, copyExit ? std::string() : copyWhyNot};
     }
     std::string CopyMarker() override {
@@ -40,6 +44,7 @@ public:
 
 private:
     CallLog& log_;
+    Waiting& waiting_;
 };
 
 }  // namespace kolvara::testing

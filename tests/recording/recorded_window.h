@@ -13,9 +13,6 @@ public:
     explicit RecordedWindow(CallLog& log) : log_(log) {}
 
     InstallScope scope = InstallScope::AllUsers;  // the window checks "all users" first
-    // Runs inside the n-th WaitWithMessages (1-based), as a window handler would.
-    int hookWait = 0;
-    std::function<void()> duringWait;
 
     static inline const WindowHandle kForm1 = reinterpret_cast<WindowHandle>(0x1234);
 
@@ -34,15 +31,9 @@ public:
         log_.Record(page == ButtonPage::Install ? "ShowButtonPage(Install)" : "ShowButtonPage(Update)");
     }
     WindowHandle MainWindowHandle() override { return kForm1; }
-    void ProcessPendingMessages() override { log_.Record("ProcessPendingMessages"); }
-    void WaitWithMessages(std::int32_t ms) override {
-        log_.Record("WaitWithMessages(" + std::to_string(ms) + ")");
-        if (++waits_ == hookWait && duringWait) duringWait();
-    }
 
 private:
     CallLog& log_;
-    int waits_ = 0;
 };
 
 }  // namespace kolvara::testing
