@@ -488,35 +488,40 @@ TEST_F(AsAUser, AReadOnlyProgramFileStopsTheRunAtOnceAndLeavesTheProduct) {
     }
 }
 
-// A folder that refuses new files (the tools folder without write rights) stops the run
-// with the error of the file that could not be made there, naming the folder that
-// refused; every old file stays.
-TEST_F(AsAUser, AFolderThatRefusesNewFilesStopsTheRunAndKeepsEveryOldFile) {
-    MakeEarlierInstall();
-    RunUnix("chmod a-w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
-    Outcome outcome = Run(L"-u");
-    RunUnix("chmod u+w '" + Unix("C:\\Zentrovia\\Kolvara\\Tools") + "'");
-    EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[3]) +
-                                          L"\": \"C:\\Zentrovia\\Kolvara\\Tools\" refuses the new file: " +
-                                          Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
-    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
-    EXPECT_EQ(ProductFolderEntries(), InstalledEntries());
-    EXPECT_EQ(ListFolder("C:\\Zentrovia\\Kolvara\\Tools"), std::vector<std::string>{"hushbox.exe"});
-}
-
-// "C:\\Zentrovia" refuses the product's folder: the fresh install's error names the
-// folder that refused and the one it refused, not a path that is merely not found.
-TEST_F(AsAUser, AParentThatRefusesTheProductFolderIsNamed) {
-    ASSERT_TRUE(::CreateDirectoryW(L"C:\\Zentrovia", nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
-    RunUnix("chmod a-w '" + Unix("C:\\Zentrovia") + "'");
-    Outcome outcome = Run(L"-s");
-    RunUnix("chmod u+w '" + Unix("C:\\Zentrovia") + "'");
-    EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[0]) +
-                                          L"\": \"C:\\Zentrovia\" refuses the new folder \"Kolvara\": " +
-                                          Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))));
-    EXPECT_EQ(ListFolder("C:\\Zentrovia"), std::vector<std::string>{});
+// A folder that refuses (without write rights): the tools folder refuses the update's new
+// file, and "C:\\Zentrovia" refuses a fresh install's product folder. The run stops with
+// the error of the file that could not be made, naming the folder that refused (and the
+// one it refused), not a path that is merely not found; every old file stays.
+TEST_F(AsAUser, AFolderThatRefusesStopsTheRunNamingIt) {
+    struct Case {
+        const char* refusing;
+        const wchar_t* arguments;
+        int file;  // the program file whose creation it refuses
+        std::wstring refusal;
+    };
+    for (const Case& c :
+         {Case{"C:\\Zentrovia\\Kolvara\\Tools", L"-u", 3, L"\"C:\\Zentrovia\\Kolvara\\Tools\" refuses the new file: "},
+          Case{"C:\\Zentrovia", L"-s", 0, L"\"C:\\Zentrovia\" refuses the new folder \"Kolvara\": "}}) {
+        ResetMachine();
+        bool update = std::wstring(c.arguments) == L"-u";
+        if (update) MakeEarlierInstall();
+        ASSERT_TRUE(::CreateDirectoryW(Utf8ToWide(c.refusing).c_str(), nullptr) ||
+                    ::GetLastError() == ERROR_ALREADY_EXISTS);
+        std::vector<std::string> before = ListFolder(c.refusing);
+        RunUnix("chmod a-w '" + Unix(c.refusing) + "'");
+        Outcome outcome = Run(c.arguments);
+        RunUnix("chmod u+w '" + Unix(c.refusing) + "'");
+        EXPECT_EQ(outcome.exitCode, 1u) << c.refusing;
+        EXPECT_EQ(outcome.prompt, ErrorPrompt(L"Unable to create file \"" + Utf8ToWide(kProgramFiles[c.file]) +
+                                              L"\": " + c.refusal + Utf8ToWide(SystemErrorText(ERROR_ACCESS_DENIED))))
+            << c.refusing;
+        EXPECT_EQ(ListFolder(c.refusing), before) << c.refusing;
+        if (update) {
+            for (int i = 0; i < kFiles; ++i)
+                EXPECT_EQ(ReadFileBytes(kProgramFiles[i]), OldBytes(i)) << kProgramFiles[i];
+            EXPECT_EQ(ProductFolderEntries(), InstalledEntries());
+        }
+    }
 }
 
 // What ended runs left read-only goes as a user too (Wine keeps the attribute as the
