@@ -17,7 +17,7 @@ rm -f "$log"
 work_folder reproducible
 trap 'rm -rf "$work"' EXIT
 payloads=
-if [ -n "${PAYLOAD_DIR+set}" ] && [ -n "$PAYLOAD_DIR" ]; then
+if [ -n "${PAYLOAD_DIR:-}" ]; then
   payload_folder "$work/payloads"
   payloads=$work/payloads
 fi

@@ -16,7 +16,7 @@ work_folder() {  # work_folder KIND: a fresh folder build/.KIND.XXXXXX, owned by
     owner=$(cat "$old/owner" 2>/dev/null) || owner=
     if [ -z "$owner" ]; then
       [ $(($(date +%s) - $(stat -c %Y "$old"))) -ge 60 ] || continue
-    elif kill -0 "$owner" 2>/dev/null; then
+    elif [ -d "/proc/$owner" ]; then  # alive, whoever's it is (kill -0 fails for another user's)
       continue
     fi
     rm -rf "$old"

@@ -96,8 +96,8 @@ timestamp_timeout=${SIGN_TIMESTAMP_TIMEOUT:-60}
 staging=$(mktemp "$(dirname "$out")/.signing.XXXXXX")
 trap 'rm -f "$staging" "$staging.err"' EXIT
 # osslsigncode's own messages could echo what it was given; only its verdict is shown.
-sign() { rm -f "$staging"; osslsigncode "${args[@]}" "$@" -out "$staging" </dev/null >/dev/null 2>"$staging.err"; }
-# The same within a bound: cut_off says whether the bound ended it.
+# Within a bound of that many seconds (0: none, as timeout takes it); cut_off says
+# whether the bound ended it.
 sign_within() {
   local seconds=$1 status=0; shift
   rm -f "$staging"
@@ -112,11 +112,11 @@ if [ -n "${SIGN_TIMESTAMP_URL:-}" ]; then
     ! "$cut_off" ||
       fail "the time-stamp server '$SIGN_TIMESTAMP_URL' did not answer within $timestamp_timeout s (SIGN_TIMESTAMP_TIMEOUT); nothing was signed"
     # Signed without it, the fault is the server's: say so, and still write nothing.
-    sign && fail "the time-stamp server '$SIGN_TIMESTAMP_URL' could not be reached or refused; nothing was signed"
+    sign_within 0 && fail "the time-stamp server '$SIGN_TIMESTAMP_URL' could not be reached or refused; nothing was signed"
     grep -v -i 'pass' "$staging.err" >&2 || true
     fail "osslsigncode could not sign $in"
   fi
-elif ! sign; then
+elif ! sign_within 0; then
   grep -v -i 'pass' "$staging.err" >&2 || true
   fail "osslsigncode could not sign $in"
 fi

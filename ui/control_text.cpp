@@ -1,5 +1,7 @@
 #include "control_text.h"
 
+#include "system/ascii_rules.h"
+
 namespace kolvara::ui {
 
 std::wstring KeyboardShortcut(const ControlDescription& control) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "form_description.h"
-#include "system/ascii_rules.h"
 #include "system/win_handles.h"
 
 namespace kolvara::ui {

@@ -10,6 +10,7 @@
 #include "control_text.h"
 #include "window_binding.h"
 #include "engine/install_layout.h"
+#include "system/ascii_rules.h"
 #include "system/system_library.h"
 #include "system/text.h"
 #include "system/waiting.h"
